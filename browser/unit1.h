@@ -1,0 +1,45 @@
+// The main window: the folder browser, the JPEG file list, the preview and the
+// path box with its history.
+#pragma once
+
+#include "form.h"
+#include "ui_form1.h"
+
+#include <cstdint>
+#include <string>
+
+class TForm1 : public tk::Form, public Ui::TForm1 {
+  Q_OBJECT
+ public:
+  TForm1();
+
+  void FormCreate();
+  void ListBox1KeyPress(char key);
+  void ListBox1DblClick();
+  void ListBox2Click();
+  void ListBox2DblClick();
+  void ListBox2KeyPress(char key);
+  void Image1Click();
+  void ComboBox1KeyPress(char key);
+  void N2Click();
+  void N4Click();
+  void N6Click();
+  void N7Click();
+};
+
+extern TForm1* Form1;
+
+// The browser's state, for the whole run.
+extern std::string CurrentPath;   // the folder the lists show, normally ending with "\"
+extern std::string PreviousPath;  // the fallback when a listing fails
+extern std::string PendingFileName;
+extern bool OpenPending;
+extern bool PreviewLoaded;
+
+// Rebuilds the folder list for CurrentPath, writes the path box, then the file list.
+void ListFolders();
+// Rebuilds the file list and its count, and serves a pending open.
+void ListFiles();
+
+// A file size as the size label shows it: "2 Kb", "1.50 Mb".
+std::string FormatSize(std::uint64_t bytes);

@@ -1,0 +1,101 @@
+#include "picture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace picture {
+
+namespace {
+
+constexpr qint64 kMaxFileSize = qint64(1) << 30;
+
+std::string reason(int error) { return std::generic_category().message(error); }
+
+// The extension of the path's last component, dot included; empty when it has none.
+std::string extensionOf(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+bool isJpegExtension(std::string extension) {
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
+  });
+  return extension == ".jpg" || extension == ".jpeg";
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { ::close(fd_); }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads a whole regular file with read(): never mapped, so a file cut short by
+// another program while it is read gives a short picture, not a crash. Opening
+// without blocking makes a FIFO fail at once instead of waiting for a writer.
+QByteArray readFile(const std::string& path, const std::string& name) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw PictureError("Cannot open " + name + ": " + reason(errno));
+  const FileDescriptor file(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw PictureError("Cannot open " + name + ": " + reason(errno));
+  if (!S_ISREG(st.st_mode)) throw PictureError("Cannot open " + name + ": not a regular file");
+  if (st.st_size > kMaxFileSize)
+    throw PictureError("Cannot open " + name + ": file larger than 1 GiB");
+  QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw PictureError("Cannot read " + name + ": " + reason(errno));
+    }
+    if (got == 0) break;  // the file shrank since fstat
+    done += got;
+  }
+  bytes.truncate(done);
+  return bytes;
+}
+
+}  // namespace
+
+Picture loadPicture(const std::string& hostPath, const std::string& displayName,
+                    const LoadOptions& options) {
+  const std::string extension = extensionOf(hostPath);
+  if (!isJpegExtension(extension))
+    throw PictureError("Cannot load " + displayName + ": unknown picture file extension \"" +
+                       extension + "\"");
+  return loadPictureFromMemory(readFile(hostPath, displayName), displayName, options);
+}
+
+QRect fitRect(QSize pictureSize, QSize controlSize) {
+  if (pictureSize.isEmpty() || controlSize.isEmpty()) return {};
+  const qint64 w = pictureSize.width(), h = pictureSize.height();
+  const qint64 cw = controlSize.width(), ch = controlSize.height();
+  QSize drawn = pictureSize;
+  if (w > cw || h > ch) {
+    // Scale by the dimension that limits; the other is truncated, but never to nothing.
+    if (cw * h <= ch * w)
+      drawn = QSize(int(cw), int(std::max<qint64>(1, h * cw / w)));
+    else
+      drawn = QSize(int(std::max<qint64>(1, w * ch / h)), int(ch));
+  }
+  return QRect(QPoint((controlSize.width() - drawn.width()) / 2,
+                      (controlSize.height() - drawn.height()) / 2),
+               drawn);
+}
+
+}  // namespace picture

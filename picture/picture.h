@@ -1,0 +1,57 @@
+// Picture loading and display geometry: JPEG files decoded through libjpeg into
+// QImage, DCT-scaled to the size they will be drawn at.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace picture {
+
+// A file that cannot be opened, read or decoded. The message names the file and the cause.
+class PictureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct LoadOptions {
+  // The size of the control the picture will be drawn into; the decoder picks
+  // the smallest DCT scale whose output still covers what the control draws.
+  // Empty: decode at full size.
+  QSize fitInto;
+  // Incremental display: called with the picture as decoded so far (rows as they
+  // arrive; for a progressive file, a whole coarser picture after scans 1, 2, 4, 8...).
+  // Runs on the calling thread.
+  // The image is the one being filled (rows not yet decoded are grey): copy it
+  // with QImage::copy() to keep what it shows. The finished picture is the result
+  // of the load, not a last call.
+  std::function<void(const QImage& partial)> progress;
+};
+
+struct Picture {
+  QImage image;      // as decoded (possibly scaled down), already turned upright, Format_RGB32
+  QSize size;        // the picture's full size, turned upright
+  int warnings = 0;  // libjpeg's warnings: a damaged file shows what could be decoded
+};
+
+// Loads the picture file at hostPath; displayName is the path the user knows
+// (used in messages). The decoder is chosen by the extension without regard to
+// case (.jpg, .jpeg); any other extension is an error that names it.
+Picture loadPicture(const std::string& hostPath, const std::string& displayName,
+                    const LoadOptions& options = {});
+
+// Decodes JPEG bytes held in memory (a built-in picture, a fuzzer's input); no
+// extension is looked at. displayName names the picture in messages.
+Picture loadPictureFromMemory(const QByteArray& bytes, const std::string& displayName,
+                              const LoadOptions& options = {});
+
+// Where a picture of the given size is drawn in a control of the given size with
+// Center and Proportional on: scaled down to fit with the aspect ratio kept
+// (sizes truncated), never enlarged, centred.
+QRect fitRect(QSize pictureSize, QSize controlSize);
+
+}  // namespace picture

@@ -1,0 +1,168 @@
+#include "dirsearch.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "drives.h"
+#include "wildcard.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint32_t kFilteredBits = faHidden | faSysFile | faVolumeId | faDirectory;
+constexpr const char* kDosAttrib = "user.DOSATTRIB";
+
+bool isDots(std::string_view name) { return name == "." || name == ".."; }
+
+bool hasDrive(std::string_view path) {
+  const char letter = char(path.empty() ? 0 : path[0] | 0x20);
+  return path.size() >= 2 && letter >= 'a' && letter <= 'z' && path[1] == ':';
+}
+
+// The attribute word Windows-compatible file servers keep for an entry, as
+// text starting "0x" (possibly followed by binary data).
+std::optional<std::uint32_t> parseDosAttrib(std::string_view value) {
+  if (!value.starts_with("0x")) return std::nullopt;
+  std::uint32_t word = 0;
+  const char* begin = value.data() + 2;
+  const auto [end, error] = std::from_chars(begin, value.data() + value.size(), word, 16);
+  if (error != std::errc{} || end == begin) return std::nullopt;
+  return word;
+}
+
+std::optional<std::uint32_t> dosAttrib(const std::string& path) {
+  char value[128];
+  const ssize_t length = getxattr(path.c_str(), kDosAttrib, value, sizeof value);
+  if (length >= 0) return parseDosAttrib({value, std::size_t(length)});
+  if (errno != ERANGE) return std::nullopt;
+  const ssize_t needed = getxattr(path.c_str(), kDosAttrib, nullptr, 0);
+  if (needed <= 0) return std::nullopt;
+  std::string longer(std::size_t(needed), '\0');
+  const ssize_t got = getxattr(path.c_str(), kDosAttrib, longer.data(), longer.size());
+  if (got < 0) return std::nullopt;
+  return parseDosAttrib(std::string_view(longer).substr(0, std::size_t(got)));
+}
+
+// Fills in the attribute word and size of the entry name in the open folder;
+// false when the entry went away after the folder was read. path holds the
+// folder's host path and a slash; the name is appended to it for getxattr.
+bool describe(int folder, std::string& path, SearchRec& rec) {
+  if (isDots(rec.Name)) {
+    rec.Attr = faDirectory;
+    return true;
+  }
+  struct stat st;
+  if (fstatat(folder, rec.Name.c_str(), &st, 0) != 0) {
+    // A link whose target is missing, or a loop of links.
+    if (fstatat(folder, rec.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+      return false;
+    rec.Attr = faReparsePoint;
+    return true;
+  }
+  const bool directory = S_ISDIR(st.st_mode), file = S_ISREG(st.st_mode);
+  std::optional<std::uint32_t> dos;
+  if (directory || file) {  // other kinds cannot carry user attributes
+    const std::size_t folderLength = path.size();
+    path += rec.Name;
+    dos = dosAttrib(path);
+    path.resize(folderLength);
+  }
+  if (dos) {
+    rec.Attr = (*dos & ~faDirectory) | (directory ? std::uint32_t(faDirectory) : 0);
+    if (rec.Attr == 0) rec.Attr = faNormal;
+  } else {
+    rec.Attr = directory ? faDirectory : file ? faArchive : faSysFile;
+    if (!(st.st_mode & S_IWUSR)) rec.Attr |= faReadOnly;
+    if (rec.Name[0] == '.') rec.Attr |= faHidden;
+  }
+  if (file) {
+    rec.FullSize = std::uint64_t(st.st_size);
+    rec.Size = std::int32_t(std::uint32_t(rec.FullSize));
+  }
+  return true;
+}
+
+// The names in dir that match pattern, "." and ".." first where the folder
+// has them, then in listing order. A plain name yields at most one entry:
+// the exact name if it is there, else the first that matches it.
+std::vector<std::string> matchingNames(DIR* dir, bool driveRoot, std::string_view pattern) {
+  std::vector<std::string> names;
+  if (!driveRoot)
+    for (const char* dots : {".", ".."})
+      if (wildcardMatch(pattern, dots)) names.emplace_back(dots);
+  const bool plain = pattern.find_first_of("*?") == std::string_view::npos;
+  if (plain && isDots(pattern)) return names;
+  struct stat st;
+  if (plain && fstatat(dirfd(dir), std::string(pattern).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    names.emplace_back(pattern);
+    return names;
+  }
+  const std::size_t dotsCount = names.size();
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!isDots(name) && wildcardMatch(pattern, name)) names.emplace_back(name);
+  }
+  std::sort(names.begin() + dotsCount, names.end(),
+            [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
+  if (plain && names.size() > 1) names.resize(1);
+  return names;
+}
+
+std::vector<SearchRec> listEntries(const std::string& pattern, std::uint32_t mask) {
+  std::size_t nameStart = pattern.find_last_of("\\/");
+  if (nameStart != std::string::npos)
+    ++nameStart;
+  else
+    nameStart = hasDrive(pattern) ? 2 : 0;
+  const std::string folderPart = pattern.substr(0, nameStart);
+  const std::string_view name = std::string_view(pattern).substr(nameStart);
+  if (name.empty() || folderPart.find_first_of("*?") != std::string::npos ||
+      name.find('\0') != std::string_view::npos)
+    return {};
+  const auto folder = ResolveHostPath(folderPart);
+  if (!folder) return {};
+  DIR* dir = opendir(folder->Path.c_str());  // glibc opens it close-on-exec
+  if (!dir) return {};
+
+  std::vector<SearchRec> entries;
+  std::string path = folder->Path;
+  if (path.back() != '/') path += '/';
+  for (auto& found : matchingNames(dir, folder->DriveRoot, name)) {
+    SearchRec rec;
+    rec.Name = std::move(found);
+    if (describe(dirfd(dir), path, rec) && !(rec.Attr & kFilteredBits & ~mask))
+      entries.push_back(std::move(rec));
+  }
+  closedir(dir);
+  return entries;
+}
+
+}  // namespace
+
+bool DirSearch::first(const std::string& pattern, std::uint32_t mask, SearchRec& rec) {
+  close();
+  entries_ = listEntries(pattern, mask);
+  return next(rec);
+}
+
+bool DirSearch::next(SearchRec& rec) {
+  if (pos_ == entries_.size()) return false;
+  rec = std::move(entries_[pos_++]);
+  return true;
+}
+
+void DirSearch::close() {
+  entries_ = std::vector<SearchRec>();
+  pos_ = 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// Directory search over the host file system, with paths in drive-letter form
+// (D:\Photos\2005\). A search is a find-first / find-next handle: first() fails
+// when nothing at all is found, next() yields the rest, close() releases it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Attribute word bits of an entry.
+enum : std::uint32_t {
+  faReadOnly = 0x1,
+  faHidden = 0x2,
+  faSysFile = 0x4,
+  faVolumeId = 0x8,
+  faDirectory = 0x10,
+  faArchive = 0x20,
+  faNormal = 0x80,
+  faReparsePoint = 0x400,
+  faCompressed = 0x800,
+  faNotContentIndexed = 0x2000,
+};
+
+struct SearchRec {
+  std::string Name;        // name without the folder, bytes as the host has them
+  std::uint32_t Attr = 0;  // attribute word
+  std::int32_t Size = 0;   // low 32 bits of the byte count, as a signed number
+  std::uint64_t FullSize = 0;
+};
+
+class DirSearch {
+ public:
+  DirSearch() = default;
+  DirSearch(const DirSearch&) = delete;
+  DirSearch& operator=(const DirSearch&) = delete;
+  ~DirSearch() { close(); }
+
+  // pattern: a folder path followed by a name pattern with * and ? (last
+  // component only), or a plain full path. Entries carrying hidden, system,
+  // volume-label or directory bits that mask lacks are passed over.
+  bool first(const std::string& pattern, std::uint32_t mask, SearchRec& rec);
+  bool next(SearchRec& rec);
+  void close();
+
+ private:
+  // The whole listing is read, filtered and ordered by first(), so no host
+  // handle stays open between the calls.
+  std::vector<SearchRec> entries_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace platform

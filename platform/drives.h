@@ -1,0 +1,41 @@
+// The drive table: drive letters mapped to host folders, and the mapping of
+// drive-form paths (D:\Photos\) to host paths.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Drive {
+  char Letter;           // upper case
+  std::string HostRoot;  // absolute host folder, no trailing slash except "/"
+};
+
+// QUILLORA_DRIVES ("D=/srv/photos;E=/media/usb") replaces the default table,
+// C: = "/" and D: = the home folder. Read anew whenever the variable changes.
+std::vector<Drive> DriveTable();
+
+// Resolves a drive-form path to a host path. "\" and "/" both separate, "."
+// and ".." resolve without leaving the drive's root, components match without
+// regard to case (an exact match wins). A path without a drive resolves against
+// the working folder. Components that do not exist are kept as written. The
+// result has no trailing slash unless it is "/". Empty when the drive is not in
+// the table or the path holds a NUL byte.
+std::optional<std::string> ToHostPath(const std::string& path);
+
+// ToHostPath's result, and whether it is the root of its drive (whose listing
+// holds no "." or ".." entries). A path without a drive whose working folder
+// lies under no drive is bounded by the host root "/" instead.
+struct HostPath {
+  std::string Path;
+  bool DriveRoot = false;
+};
+std::optional<HostPath> ResolveHostPath(const std::string& path);
+
+// The drive-form path of a host path that lies under one of the drives
+// (the deepest root wins), without a trailing separator unless it is a root.
+std::optional<std::string> FromHostPath(const std::string& hostPath);
+
+}  // namespace platform

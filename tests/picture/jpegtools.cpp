@@ -1,0 +1,165 @@
+#include "jpegtools.h"
+
+#include <QTransform>
+#include <cstdlib>
+#include <vector>
+
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE
+#include <jpeglib.h>
+// clang-format on
+
+namespace jpegtools {
+
+namespace {
+
+const unsigned char* bytesOf(const QByteArray& data) {
+  return reinterpret_cast<const unsigned char*>(data.constData());
+}
+
+// Offsets of the marker segments up to the first scan's data or EOI, each at its 0xFF.
+// The files come from libjpeg's compressor: no fill bytes between segments.
+QList<qsizetype> segmentsBeforeData(const QByteArray& jpeg) {
+  const unsigned char* b = bytesOf(jpeg);
+  QList<qsizetype> result;
+  for (qsizetype pos = 2; pos + 4 <= jpeg.size() && b[pos] == 0xFF && b[pos + 1] != 0xD9;) {
+    result.append(pos);
+    if (b[pos + 1] == 0xDA) break;
+    pos += 2 + (b[pos + 2] << 8 | b[pos + 3]);
+  }
+  return result;
+}
+
+}  // namespace
+
+QImage plainDecode(const QByteArray& jpeg, int num) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);  // only ever given good files
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytesOf(jpeg), jpeg.size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.scale_num = num;
+  cinfo.scale_denom = 8;
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  QImage image(cinfo.output_width, cinfo.output_height, QImage::Format_RGB32);
+  std::vector<unsigned char> row(cinfo.output_width * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int y = cinfo.output_scanline;
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&cinfo, rows, 1);
+    QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (JDIMENSION x = 0; x < cinfo.output_width; ++x)
+      out[x] = qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return image;
+}
+
+QImage turned(const QImage& image, int orientation) {
+  switch (orientation) {
+    case 2:
+      return image.mirrored(true, false);
+    case 3:
+      return image.mirrored(true, true);
+    case 4:
+      return image.mirrored(false, true);
+    case 5:
+      return turned(image, 6).mirrored(true, false);
+    case 6:
+      return image.transformed(QTransform().rotate(90));
+    case 7:
+      return turned(image, 8).mirrored(true, false);
+    case 8:
+      return image.transformed(QTransform().rotate(270));
+    default:
+      return image;
+  }
+}
+
+QList<Segment> scans(const QByteArray& jpeg) {
+  const unsigned char* b = bytesOf(jpeg);
+  const qsizetype n = jpeg.size();
+  QList<Segment> result;
+  qsizetype pos = segmentsBeforeData(jpeg).last();
+  while (pos + 4 <= n && b[pos] == 0xFF && b[pos + 1] != 0xD9) {
+    qsizetype end = pos + 2 + (b[pos + 2] << 8 | b[pos + 3]);
+    if (b[pos + 1] == 0xDA) {
+      // Entropy-coded data runs to the next marker other than a stuffed byte or a restart.
+      while (end + 1 < n &&
+             !(b[end] == 0xFF && b[end + 1] != 0 && (b[end + 1] < 0xD0 || b[end + 1] > 0xD7)))
+        ++end;
+      result.append({pos, end});
+    }
+    pos = end;
+  }
+  return result;
+}
+
+QByteArray withScans(const QByteArray& jpeg, int total) {
+  const QList<Segment> all = scans(jpeg);
+  const Segment last = all.last();
+  const QByteArray copy = jpeg.mid(last.begin, last.end - last.begin);
+  QByteArray result = jpeg.left(last.end);
+  for (qsizetype i = all.size(); i < total; ++i) result += copy;
+  return result + jpeg.mid(last.end);
+}
+
+QByteArray withFrameSize(const QByteArray& jpeg, int width, int height) {
+  QByteArray result = jpeg;
+  for (const qsizetype pos : segmentsBeforeData(jpeg)) {
+    const unsigned char marker = bytesOf(jpeg)[pos + 1];
+    if (marker < 0xC0 || marker > 0xC2) continue;
+    result[pos + 5] = char(height >> 8);
+    result[pos + 6] = char(height);
+    result[pos + 7] = char(width >> 8);
+    result[pos + 8] = char(width);
+  }
+  return result;
+}
+
+QByteArray withSegmentFirst(const QByteArray& jpeg, int marker, const QByteArray& payload) {
+  const qsizetype length = payload.size() + 2;
+  QByteArray segment;
+  segment += char(0xFF);
+  segment += char(marker);
+  segment += char(length >> 8);
+  segment += char(length);
+  return jpeg.left(2) + segment + payload + jpeg.mid(2);
+}
+
+QByteArray flatCmykJpeg(const unsigned char cmyk[4], bool ycck, bool adobe) {
+  const int size = 16;
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = size;
+  cinfo.image_height = size;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
+  cinfo.write_Adobe_marker = adobe;
+  jpeg_set_quality(&cinfo, 100, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row(size * 4);
+  for (int x = 0; x < size; ++x)
+    for (int c = 0; c < 4; ++c) row[4 * x + c] = cmyk[c];
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
+  std::free(out);
+  return bytes;
+}
+
+}  // namespace jpegtools

@@ -1,0 +1,35 @@
+// JPEG helpers of the picture tests: a plain libjpeg decode to compare with, byte
+// surgery on fixture files, and CMYK files the fixtures do not make.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+
+namespace jpegtools {
+
+// libjpeg's own decode at scale num/8, to RGB, as a Format_RGB32 image; EXIF is ignored.
+QImage plainDecode(const QByteArray& jpeg, int num);
+
+// The picture turned the way EXIF orientation 1..8 says, through Qt's own transforms.
+QImage turned(const QImage& image, int orientation);
+
+struct Segment {
+  qsizetype begin, end;  // from the SOS marker to the end of the scan's data
+};
+QList<Segment> scans(const QByteArray& jpeg);
+
+// A progressive file whose last scan is repeated until the file holds total scans.
+QByteArray withScans(const QByteArray& jpeg, int total);
+
+// The file with its frame header claiming another size.
+QByteArray withFrameSize(const QByteArray& jpeg, int width, int height);
+
+// The file with an extra marker segment right after SOI.
+QByteArray withSegmentFirst(const QByteArray& jpeg, int marker, const QByteArray& payload);
+
+// A flat 16 x 16 picture of one stored CMYK value, written as CMYK or as YCCK, with or
+// without the Adobe marker.
+QByteArray flatCmykJpeg(const unsigned char cmyk[4], bool ycck, bool adobe);
+
+}  // namespace jpegtools

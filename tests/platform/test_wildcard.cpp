@@ -1,0 +1,125 @@
+// Name matching and listing order: Windows rules (case ignored) over UTF-8 names.
+#include <QByteArray>
+#include <QTest>
+
+#include "wildcard.h"
+
+using platform::naturalLess;
+using platform::wildcardMatch;
+
+namespace {
+
+std::string_view view(const QByteArray& bytes) {
+  return {bytes.constData(), std::size_t(bytes.size())};
+}
+
+}  // namespace
+
+class TestWildcard : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void match_data() {
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("star takes all") << QByteArray("*") << QByteArray("any name.jpg") << true;
+    QTest::newRow("star takes dot") << QByteArray("*") << QByteArray(".") << true;
+    QTest::newRow("star takes dot dot") << QByteArray("*") << QByteArray("..") << true;
+    QTest::newRow("jpg, upper-case name") << QByteArray("*.jpg") << QByteArray("B.JPG") << true;
+    QTest::newRow("jpg, upper-case pattern") << QByteArray("*.JPG") << QByteArray("a.jpg") << true;
+    QTest::newRow("jpg is not jpeg") << QByteArray("*.jpg") << QByteArray("c.jpeg") << false;
+    QTest::newRow("jpg is not jpg.txt") << QByteArray("*.jpg") << QByteArray("a.jpg.txt") << false;
+    QTest::newRow("jpg after jpg") << QByteArray("*.jpg") << QByteArray("a.jpg.jpg") << true;
+    QTest::newRow("jpg, dot name") << QByteArray("*.jpg") << QByteArray(".jpg") << true;
+    QTest::newRow("jpg, dot") << QByteArray("*.jpg") << QByteArray(".") << false;
+    QTest::newRow("jpg, dot dot") << QByteArray("*.jpg") << QByteArray("..") << false;
+    QTest::newRow("question takes one") << QByteArray("a?c") << QByteArray("abc") << true;
+    QTest::newRow("question takes not none") << QByteArray("a?c") << QByteArray("ac") << false;
+    QTest::newRow("question takes not two") << QByteArray("a?c") << QByteArray("abbc") << false;
+    QTest::newRow("question takes a Cyrillic letter")
+        << QByteArray("?.jpg") << QByteArray("ж.jpg") << true;
+    QTest::newRow("two questions, one letter")
+        << QByteArray("??.jpg") << QByteArray("ж.jpg") << false;
+    QTest::newRow("question takes a three-byte sign") << QByteArray("?") << QByteArray("€") << true;
+    QTest::newRow("question takes a stray byte") << QByteArray("?") << QByteArray("\xFF") << true;
+    QTest::newRow("literal differs") << QByteArray("abc") << QByteArray("abd") << false;
+    QTest::newRow("pattern longer") << QByteArray("abcd") << QByteArray("abc") << false;
+    QTest::newRow("trailing stars") << QByteArray("abc**") << QByteArray("abc") << true;
+    QTest::newRow("Cyrillic capitals") << QByteArray("ПРИВЕТ*") << QByteArray("привет.jpg") << true;
+    QTest::newRow("Cyrillic Yo") << QByteArray("ЁЛКА.JPG") << QByteArray("ёлка.jpg") << true;
+    QTest::newRow("Cyrillic Ghe with upturn") << QByteArray("Ґ") << QByteArray("ґ") << true;
+    QTest::newRow("Cyrillic Zhe with breve") << QByteArray("Ӂ") << QByteArray("ӂ") << true;
+    QTest::newRow("Cyrillic Ye is not Yo") << QByteArray("Е") << QByteArray("ё") << false;
+    QTest::newRow("Greek with tonos") << QByteArray("ΣΟΦΊΑ") << QByteArray("σοφία") << true;
+    QTest::newRow("Greek final sigma") << QByteArray("ΟΔΟΣ") << QByteArray("οδος") << true;
+    QTest::newRow("Latin-1 accents") << QByteArray("ÉTÉ*") << QByteArray("été.jpg") << true;
+    QTest::newRow("times is not divide") << QByteArray("×") << QByteArray("÷") << false;
+    QTest::newRow("stray bytes compare exactly")
+        << QByteArray("\xC9") << QByteArray("\xE9") << false;
+    QTest::newRow("stray byte equals itself") << QByteArray("\xC9") << QByteArray("\xC9") << true;
+    QTest::newRow("stray byte is not the letter")
+        << QByteArray("\xC3\x89") << QByteArray("\xC9") << false;
+    QTest::newRow("overlong form is not the letter")
+        << QByteArray("\xC1\x81") << QByteArray("a") << false;
+    QTest::newRow("many stars, match") << QByteArray("*a*a*a*a*b") << QByteArray("xaaaaab") << true;
+    // Exponential backtracking would not finish on this one.
+    QTest::newRow("many stars, no match")
+        << QByteArray("*a*a*a*a*a*a*a*a*a*a*a*a*b") << QByteArray(400, 'a') << false;
+  }
+
+  void match() {
+    QFETCH(QByteArray, pattern);
+    QFETCH(QByteArray, name);
+    QFETCH(bool, matches);
+    QCOMPARE(wildcardMatch(view(pattern), view(name)), matches);
+  }
+
+  void sameName_data() {
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("case differs") << QByteArray("Photos") << QByteArray("PHOTOS") << true;
+    QTest::newRow("shorter") << QByteArray("Photos") << QByteArray("Photo") << false;
+    QTest::newRow("Cyrillic") << QByteArray("Ёлка") << QByteArray("ёЛКА") << true;
+    QTest::newRow("star is a plain character") << QByteArray("a*") << QByteArray("ab") << false;
+    QTest::newRow("stray bytes") << QByteArray("\xC9") << QByteArray("\xE9") << false;
+  }
+
+  void sameName() {
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(bool, same);
+    QCOMPARE(platform::sameName(view(first), view(second)), same);
+    QCOMPARE(platform::sameName(view(second), view(first)), same);
+  }
+
+  void naturalOrder_data() {
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<QByteArray>("later");
+    QTest::newRow("numbers by value") << QByteArray("IMG_2.jpg") << QByteArray("IMG_10.jpg");
+    QTest::newRow("numbers, case ignored") << QByteArray("img_2.jpg") << QByteArray("IMG_10.jpg");
+    QTest::newRow("case tie by bytes") << QByteArray("IMG_10.jpg") << QByteArray("img_10.jpg");
+    QTest::newRow("letters, case ignored") << QByteArray("apple") << QByteArray("Banana");
+    QTest::newRow("equal numbers, tie by bytes") << QByteArray("a01") << QByteArray("a1");
+    QTest::newRow("leading zeros") << QByteArray("x9") << QByteArray("x00010");
+    QTest::newRow("numbers beyond 64 bits")
+        << QByteArray("n99999999999999999999") << QByteArray("n100000000000000000000");
+    QTest::newRow("prefix first") << QByteArray("file") << QByteArray("file1");
+    QTest::newRow("digits before letters") << QByteArray("1") << QByteArray("a");
+    QTest::newRow("Cyrillic, case ignored") << QByteArray("ёж") << QByteArray("ЁЖИК");
+    QTest::newRow("Latin after ASCII") << QByteArray("zebra") << QByteArray("été");
+    QTest::newRow("letter before stray byte") << QByteArray("caf\xC3\xA9") << QByteArray("caf\xE9");
+  }
+
+  void naturalOrder() {
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, later);
+    QVERIFY(naturalLess(view(earlier), view(later)));
+    QVERIFY(!naturalLess(view(later), view(earlier)));
+    QVERIFY(!naturalLess(view(earlier), view(earlier)));
+  }
+};
+
+QTEST_APPLESS_MAIN(TestWildcard)
+#include "test_wildcard.moc"

@@ -1,0 +1,34 @@
+// Fixtures the tests and the benchmark make for themselves: JPEG files written
+// through libjpeg's compressor, and DOS attribute words on real files.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace fixtures {
+
+struct JpegSpec {
+  int width = 64;
+  int height = 48;
+  bool progressive = false;
+  int quality = 85;
+  int orientation = 0;  // EXIF orientation 1..8 written into an APP1 segment; 0 writes none
+  bool grayscale = false;
+  std::uint32_t seed = 1;  // varies the content, so files of the same size differ
+};
+
+// Photo-like content (smooth gradients, a few shapes and some noise), so the
+// compressed size and decode time resemble a real photo's.
+QByteArray makeJpeg(const JpegSpec& spec);
+
+// Writes bytes to a file, creating it; fails the calling test through qFatal on error.
+void writeFile(const QString& path, const QByteArray& bytes);
+void writeJpeg(const QString& path, const JpegSpec& spec);
+
+// Gives an entry the attribute word the way Windows-compatibility layers store it
+// (the extended attribute user.DOSATTRIB holding "0x..").
+void setDosAttrib(const QString& path, std::uint32_t word);
+
+}  // namespace fixtures

@@ -1,0 +1,60 @@
+// For tests of the windows: the program's five windows started as the entry starts them.
+#pragma once
+
+#include "boxes.h"
+#include "unit1.h"
+#include "unit2.h"
+#include "unit3.h"
+#include "unit4.h"
+#include "unit5.h"
+
+#include <QTest>
+
+namespace fixtures {
+
+// Creates the windows in the program's order and shows the main one.
+inline void startProgram() {
+  tk::Application* app = tk::Application::instance();
+  app->CreateForm(Form1);
+  app->CreateForm(Form2);
+  app->CreateForm(Form3);
+  app->CreateForm(Form4);
+  app->CreateForm(Form5);
+  Form1->Show();
+  QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+inline void stopProgram() { tk::Application::instance()->DestroyForms(); }
+
+inline QStringList items(const tk::ListBox* box) {
+  QStringList out;
+  for (int i = 0; i < box->Count(); ++i) out << QString::fromStdString(box->Item(i));
+  return out;
+}
+
+inline QString pathBox() { return QString::fromStdString(Form1->ComboBox1->Text()); }
+
+inline QPoint itemCenter(tk::ListBox* box, const QString& name) {
+  QCoreApplication::processEvents();  // the view learns of new items from the loop
+  const int row = int(items(box).indexOf(name));
+  return box->visualRect(box->model()->index(row, 0)).center();
+}
+
+inline void clickItem(tk::ListBox* box, const QString& name) {
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, itemCenter(box, name));
+}
+
+inline void doubleClickItem(tk::ListBox* box, const QString& name) {
+  QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, itemCenter(box, name));
+}
+
+// Types a text into the path box, replacing what it held, and presses Enter.
+inline void enterPath(const QString& text) {
+  QLineEdit* edit = Form1->ComboBox1->lineEdit();
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+  QTest::keyClick(edit, Qt::Key_Return);
+}
+
+}  // namespace fixtures

@@ -1,0 +1,92 @@
+// The toolkit's own promises: handlers run inside the error handler, list
+// boxes report only the user's changes, entries are bytes kept exactly.
+#include "combobox.h"
+#include "form.h"
+#include "listbox.h"
+#include "boxes.h"
+#include "speedbutton.h"
+
+class TestToolkit : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void errorInHandlerIsShownAndLoopGoesOn() {
+    tk::SpeedButton button;
+    int runs = 0;
+    button.OnClick = [&] {
+      ++runs;
+      throw std::runtime_error("broken picture");
+    };
+    button.show();
+    fixtures::BoxAnswerer boxes;
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(runs, 2);
+    QCOMPARE(boxes.texts, QStringList({"broken picture", "broken picture"}));
+    QCOMPARE(boxes.titles.front(), QStringLiteral("test_toolkit"));
+  }
+
+  void listBoxClickOnlyForUserChanges() {
+    tk::ListBox box;
+    box.resize(150, 100);
+    int clicks = 0;
+    box.OnClick = [&] { ++clicks; };
+    for (const char* name : {"one", "two", "three"}) box.Add(name);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+    box.SetItemIndex(1);
+    box.Clear();
+    for (const char* name : {"one", "two", "three"}) box.Add(name);
+    box.SetItemIndex(2);
+    QCOMPARE(clicks, 0);
+    QCOMPARE(box.ItemIndex(), 2);
+
+    QCoreApplication::processEvents();
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, box.visualRect(box.model()->index(0, 0)).center());
+    QCOMPARE(clicks, 1);
+    QCOMPARE(box.ItemIndex(), 0);
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Down);
+    QCOMPARE(clicks, 2);
+    QCOMPARE(box.ItemIndex(), 1);
+  }
+
+  void listIndexError_data() {
+    QTest::addColumn<int>("index");
+    QTest::newRow("none selected") << -1;
+    QTest::newRow("past the end") << 2;
+  }
+  void listIndexError() {
+    QFETCH(int, index);
+    tk::ListBox box;
+    box.Add("a");
+    box.Add("b");
+    try {
+      box.Item(index);
+      QFAIL("no error");
+    } catch (const tk::ListIndexError& e) {
+      QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("List index out of bounds (%1)").arg(index));
+    }
+  }
+
+  void bytesKeptExactly() {
+    const std::string name = "caf\xe9-\xff.jpg";  // not valid UTF-8
+    tk::ListBox box;
+    box.Add(name);
+    QCOMPARE(box.Item(0), name);
+
+    tk::ComboBox combo;
+    combo.SetText("D:\\" + name);
+    QCOMPARE(combo.Text(), "D:\\" + name);
+    combo.Add(combo.Text());
+    QCOMPARE(combo.Item(0), "D:\\" + name);
+    QCOMPARE(combo.Text(), "D:\\" + name);  // adding to the history leaves the text alone
+    combo.show();
+    QTest::keyClicks(combo.lineEdit(), QStringLiteral("x"));
+    QVERIFY(combo.Text() != "D:\\" + name);  // an edit by the user is read as typed
+  }
+};
+
+QUILLORA_TEST_MAIN(TestToolkit)
+#include "test_toolkit.moc"

@@ -1,0 +1,87 @@
+#include "application.h"
+
+#include "form.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace tk {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // Closing the main form ends the program, whatever else is visible; closing
+  // any other form only hides it. So the loop ends only through Terminate().
+  setQuitOnLastWindowClosed(false);
+}
+
+Application::~Application() { DestroyForms(); }
+
+Application* Application::instance() { return static_cast<Application*>(QCoreApplication::instance()); }
+
+QString Application::Title() const {
+  const QString name = QFileInfo(applicationFilePath()).fileName();
+  const QString stem = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+  return stem.left(1) + stem.mid(1).toLower();
+}
+
+void Application::adopt(Form* form, std::function<void()> clear) {
+  forms_.push_back({form, std::move(clear)});
+}
+
+void Application::runCreate(Form* form) {
+  Guard([form] { form->FormCreate(); });
+}
+
+void Application::DestroyForms() {
+  while (!forms_.empty()) {
+    Owned owned = forms_.back();
+    forms_.pop_back();
+    delete owned.form;
+    owned.clear();
+  }
+}
+
+int Application::Run() {
+  terminated_ = false;
+  return exec();
+}
+
+void Application::Terminate() {
+  terminated_ = true;
+  quit();
+}
+
+void Application::Guard(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    HandleException(e);
+  } catch (...) {
+    HandleException(std::runtime_error("Unknown error"));
+  }
+}
+
+void Application::HandleException(const std::exception& e) {
+  ++showingError_;
+  ShowMessage(QString::fromUtf8(e.what()));
+  --showingError_;
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  // A backstop: handlers already run inside Guard, but nothing may cross Qt's loop.
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    HandleException(e);
+  } catch (...) {
+    HandleException(std::runtime_error("Unknown error"));
+  }
+  return false;
+}
+
+void ShowMessage(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, Application::instance()->Title(), text, QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.exec();
+}
+
+}  // namespace tk

@@ -1,0 +1,75 @@
+// A window built from its layout. Its handlers are callback members the window
+// unit binds; the toolkit runs them through the application's error handler.
+//
+// Layout properties (dynamic, see properties.h), besides color and the font ones:
+//   borderStyle   "bsToolWindow" (small caption, fixed size) or "bsSizeable"
+//   windowState   "wsMaximized": shown maximised
+//   position      "poDesigned" (at left, top) or "poScreenCenter"
+//   left, top     position on the screen when designed
+//   clientWidth, clientHeight   size of the client area (fixed for tool windows)
+//   alphaBlend, alphaBlendValue opacity of the whole window
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+#include <string>
+
+class QAction;
+
+namespace tk {
+
+class Form : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit Form(QWidget* parent = nullptr);
+
+  std::function<void()> OnCreate;
+  std::function<void()> OnActivate;
+  std::function<void()> OnResize;
+  std::function<void(char key)> OnKeyPress;
+
+  // Call once the layout is built: applies its sizes and border.
+  void Loaded();
+
+  void FormCreate();  // runs OnCreate; the application calls it once after creation
+
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);
+
+  // Outer size, frame included.
+  int Width() const;
+  int Height() const;
+
+  // Makes the form visible, brings it to the front and activates it.
+  void Show();
+  // The main form ends the program; any other form hides and keeps its state.
+  void Close();
+
+  bool AlphaBlend() const { return alphaBlend_; }
+  void SetAlphaBlend(bool on);
+  int AlphaBlendValue() const { return alphaBlendValue_; }
+  void SetAlphaBlendValue(int value);
+
+  // The first form created is the main form.
+  bool IsMainForm() const { return mainForm_; }
+
+  // Binds a menu item of the layout to a handler.
+  static void BindMenuItem(QAction* item, std::function<void()> handler);
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void applyOpacity();
+
+  bool mainForm_ = false;
+  bool alphaBlend_ = false;
+  int alphaBlendValue_ = 255;
+  bool loaded_ = false;
+};
+
+}  // namespace tk

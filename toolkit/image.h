@@ -1,0 +1,68 @@
+// An image control that shows one picture. Loading decodes into a new picture
+// and swaps it in only on success, so a failed load keeps what was shown.
+//
+// Layout properties (dynamic): center, proportional, incrementalDisplay (bool).
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+namespace tk {
+
+enum class Cursor { crArrow, crHandPoint };
+
+class Image : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Image(QWidget* parent = nullptr);
+
+  std::function<void()> OnClick;
+  std::function<void()> OnDblClick;
+
+  // Loads a picture file given its drive-form path (D:\Photos\a.jpg). Throws
+  // picture::PictureError with the path and the cause.
+  void LoadFromFile(const std::string& path);
+  // Loads a built-in picture from the program's resources (":/...").
+  void LoadFromResource(const QString& name);
+
+  // The picture's own size (turned upright), empty when there is none.
+  QSize PictureSize() const { return pictureSize_; }
+  // What is drawn, as decoded (possibly DCT-scaled below the picture's size).
+  const QImage& Decoded() const { return image_; }
+
+  int Width() const { return width(); }
+  int Height() const { return height(); }
+  void SetWidth(int w) { resize(w, height()); }
+  void SetHeight(int h) { resize(width(), h); }
+
+  void SetCursor(Cursor cursor);
+  Cursor GetCursor() const { return cursor_; }
+
+  // Where the picture is drawn inside the control.
+  QRect DrawRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void load(const std::string& hostPath, const std::string& displayName);
+  void drawPicture(const QImage& image, QSize pictureSize);
+
+  QImage image_;
+  QSize pictureSize_;
+  std::string hostPath_, displayName_;  // for decoding again when the control grows
+  // Incremental display: the picture being decoded, drawn by a synchronous repaint.
+  const QImage* partial_ = nullptr;
+  // The decoded picture scaled to the drawn size, made once per size.
+  QImage scaled_;
+  Cursor cursor_ = Cursor::crArrow;
+};
+
+}  // namespace tk

@@ -1,0 +1,40 @@
+#include "label.h"
+
+#include "application.h"
+#include "properties.h"
+
+#include <QMouseEvent>
+
+namespace tk {
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+  // Captions keep their trailing spaces: they widen the click area.
+  setTextFormat(Qt::PlainText);
+}
+
+void Label::SetFontColor(const char* colorName) { setFontColor(this, colorByName(QLatin1String(colorName))); }
+
+QColor Label::FontColor() const { return palette().color(QPalette::WindowText); }
+
+bool Label::event(QEvent* event) {
+  applyLayoutProperty(this, event);
+  return QLabel::event(event);
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+    Guard(OnClick);
+}
+
+void Label::enterEvent(QEnterEvent* event) {
+  QLabel::enterEvent(event);
+  if (OnMouseEnter) Guard(OnMouseEnter);
+}
+
+void Label::leaveEvent(QEvent* event) {
+  QLabel::leaveEvent(event);
+  if (OnMouseLeave) Guard(OnMouseLeave);
+}
+
+}  // namespace tk

@@ -1,0 +1,33 @@
+// A caption with a click and hover events.
+#pragma once
+
+#include <QLabel>
+
+#include <functional>
+#include <string>
+
+namespace tk {
+
+class Label : public QLabel {
+  Q_OBJECT
+ public:
+  explicit Label(QWidget* parent = nullptr);
+
+  std::function<void()> OnClick;
+  std::function<void()> OnMouseEnter;
+  std::function<void()> OnMouseLeave;
+
+  std::string Caption() const { return text().toStdString(); }
+  void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+  // A colour by its layout name: clWindowText, clBlue, clGreen, ...
+  void SetFontColor(const char* colorName);
+  QColor FontColor() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+};
+
+}  // namespace tk

@@ -1,0 +1,138 @@
+#include "listbox.h"
+
+#include "application.h"
+#include "properties.h"
+
+#include <QAbstractListModel>
+#include <QKeyEvent>
+
+namespace tk {
+
+ListIndexError::ListIndexError(int index)
+    : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")") {}
+
+// Shows the first `shown` items of the list box; the rest are announced by flush().
+class ListBoxModel : public QAbstractListModel {
+ public:
+  explicit ListBoxModel(ListBox* box) : QAbstractListModel(box), box_(box) {}
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : shown; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || index.row() >= shown) return {};
+    return QString::fromStdString(box_->items_[index.row()]);  // invalid UTF-8 shows as U+FFFD
+  }
+
+  void reset() {
+    beginResetModel();
+    shown = 0;
+    endResetModel();
+  }
+  void announce() {
+    const int total = box_->Count();
+    if (total == shown) return;
+    beginInsertRows({}, shown, total - 1);
+    shown = total;
+    endInsertRows();
+  }
+
+  int shown = 0;
+
+ private:
+  ListBox* box_;
+};
+
+ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(this)) {
+  setModel(model_);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setUniformItemSizes(true);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Selection, not the current row: Qt moves the current row before it selects.
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (userInput_ > 0 && OnClick) Guard(OnClick);
+  });
+}
+
+ListBox::~ListBox() = default;
+
+void ListBox::Clear() {
+  items_.clear();
+  model_->reset();
+}
+
+void ListBox::Add(const std::string& item) {
+  items_.push_back(item);
+  if (!flushQueued_) {
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(this, &ListBox::flush, Qt::QueuedConnection);
+  }
+}
+
+void ListBox::flush() {
+  flushQueued_ = false;
+  model_->announce();
+}
+
+const std::string& ListBox::Item(int index) const {
+  if (index < 0 || index >= Count()) throw ListIndexError(index);
+  return items_[index];
+}
+
+int ListBox::ItemIndex() const {
+  const QModelIndexList rows = selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void ListBox::SetItemIndex(int index) {
+  flush();
+  if (index < 0 || index >= Count()) {
+    selectionModel()->clear();
+  } else {
+    const QModelIndex i = model_->index(index);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    scrollTo(i);
+  }
+}
+
+bool ListBox::event(QEvent* event) {
+  applyLayoutProperty(this, event);
+  return QListView::event(event);
+}
+
+// Selection changes made while the user's input is handled are the user's.
+void ListBox::mousePressEvent(QMouseEvent* event) {
+  ++userInput_;
+  QListView::mousePressEvent(event);
+  --userInput_;
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event) {
+  ++userInput_;
+  QListView::mouseMoveEvent(event);
+  --userInput_;
+}
+
+void ListBox::focusInEvent(QFocusEvent* event) {
+  QListView::focusInEvent(event);
+  // Qt makes the first entry current on focus; here nothing is chosen until the user chooses.
+  if (ItemIndex() == -1) selectionModel()->clearCurrentIndex();
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  QListView::mouseDoubleClickEvent(event);
+  if (OnDblClick) Guard(OnDblClick);
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  if (OnKeyPress && text.size() == 1 && text.at(0).unicode() < 128) {
+    const char key = char(text.at(0).unicode());
+    Guard([this, key] { OnKeyPress(key); });
+    // Enter has no default action in a list; other keys still move the selection.
+    if (key == '\r') return;
+  }
+  ++userInput_;
+  QListView::keyPressEvent(event);
+  --userInput_;
+}
+
+}  // namespace tk

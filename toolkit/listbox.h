@@ -1,0 +1,60 @@
+// A list of byte strings. Click reports only selection changes the user makes
+// (mouse or keyboard), never those the program makes. Reading an entry outside
+// the list raises ListIndexError. Appends are cheap: the view learns of them in
+// one batch when control returns to the message loop, so a folder of 100,000
+// names fills the list at once.
+#pragma once
+
+#include <QListView>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tk {
+
+class ListIndexError : public std::out_of_range {
+ public:
+  explicit ListIndexError(int index);
+};
+
+class ListBoxModel;
+
+class ListBox : public QListView {
+  Q_OBJECT
+ public:
+  explicit ListBox(QWidget* parent = nullptr);
+  ~ListBox() override;
+
+  std::function<void()> OnClick;
+  std::function<void()> OnDblClick;
+  std::function<void(char key)> OnKeyPress;
+
+  void Clear();
+  void Add(const std::string& item);
+  int Count() const { return int(items_.size()); }
+  const std::string& Item(int index) const;  // throws ListIndexError
+
+  int ItemIndex() const;
+  void SetItemIndex(int index);  // -1 selects nothing; never fires OnClick
+
+ protected:
+  bool event(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  friend class ListBoxModel;
+  void flush();
+
+  std::vector<std::string> items_;
+  ListBoxModel* model_;
+  int userInput_ = 0;
+  bool flushQueued_ = false;
+};
+
+}  // namespace tk

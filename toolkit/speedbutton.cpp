@@ -1,0 +1,35 @@
+#include "speedbutton.h"
+
+#include "application.h"
+#include "properties.h"
+
+#include <QEvent>
+
+namespace tk {
+
+SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  setAutoRaise(true);
+  connect(this, &QToolButton::clicked, this, [this] { Click(); });
+}
+
+void SpeedButton::Click() {
+  if (OnClick) Guard(OnClick);
+}
+
+bool SpeedButton::event(QEvent* event) {
+  applyLayoutProperty(this, event);
+  return QToolButton::event(event);
+}
+
+CoolBar::CoolBar(QWidget* parent) : QFrame(parent) {
+  if (parent) parent->installEventFilter(this);
+}
+
+bool CoolBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parent() && event->type() == QEvent::Resize)
+    setGeometry(0, 0, parentWidget()->width(), height());
+  return QFrame::eventFilter(watched, event);
+}
+
+}  // namespace tk

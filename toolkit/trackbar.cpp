@@ -1,0 +1,19 @@
+#include "trackbar.h"
+
+#include "application.h"
+#include "properties.h"
+
+namespace tk {
+
+TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+  connect(this, &QSlider::valueChanged, this, [this] {
+    if (OnChange) Guard(OnChange);
+  });
+}
+
+bool TrackBar::event(QEvent* event) {
+  applyLayoutProperty(this, event);
+  return QSlider::event(event);
+}
+
+}  // namespace tk

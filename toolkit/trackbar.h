@@ -1,0 +1,24 @@
+// A slider. Change runs for every change of the position, the user's and the program's.
+#pragma once
+
+#include <QSlider>
+
+#include <functional>
+
+namespace tk {
+
+class TrackBar : public QSlider {
+  Q_OBJECT
+ public:
+  explicit TrackBar(QWidget* parent = nullptr);
+
+  std::function<void()> OnChange;
+
+  int Position() const { return value(); }
+  void SetPosition(int position) { setValue(position); }  // clamped to the range
+
+ protected:
+  bool event(QEvent* event) override;
+};
+
+}  // namespace tk

@@ -1,0 +1,91 @@
+#include "unit2.h"
+
+#include "application.h"
+#include "listbox.h"
+#include "unit1.h"
+
+TForm2* Form2 = nullptr;
+
+int ViewerCount = 0;
+int ViewerIndex = 0;
+bool SlideShowOn = false;
+
+namespace {
+
+// The folder is the browser's current one, not the path box text, which may
+// hold a path typed but not entered.
+std::string PicturePath(int index) { return CurrentPath + Form1->ListBox2->Item(index); }
+
+void SizeImage() {
+  Form2->Image1->SetWidth(Form2->Width() - 8);
+  Form2->Image1->SetHeight(Form2->Height() - 63);
+}
+
+}  // namespace
+
+TForm2::TForm2() : Timer1(new tk::Timer(this)) {
+  ViewerCount = 0;
+  ViewerIndex = 0;
+  SlideShowOn = false;
+
+  setupUi(this);
+  Loaded();
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  OnActivate = [this] { FormActivate(); };
+  OnResize = [this] { FormResize(); };
+  OnKeyPress = [this](char key) { FormKeyPress(key); };
+  SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
+  SpeedButton2->OnClick = [this] { SpeedButton2Click(); };
+  SpeedButton3->OnClick = [this] { SpeedButton3Click(); };
+  Timer1->OnTimer = [this] { Timer1Timer(); };
+  Image1->OnDblClick = [this] { Image1DblClick(); };
+}
+
+void TForm2::FormActivate() {
+  const int index = Form1->ListBox2->ItemIndex();
+  const std::string path = PicturePath(index);
+  Image1->LoadFromFile(path);
+  SetCaption(path);
+  SizeImage();
+  ViewerCount = Form1->ListBox2->Count();
+  ViewerIndex = index;
+  SlideShowOn = false;
+}
+
+void TForm2::FormResize() { SizeImage(); }
+
+void LoadViewerPicture() {
+  if (ViewerIndex < 0 || ViewerIndex >= Form1->ListBox2->Count()) {
+    // The list changed under the viewer: say so once, not on every tick.
+    SlideShowOn = false;
+  }
+  const std::string path = PicturePath(ViewerIndex);
+  Form2->Image1->LoadFromFile(path);
+  Form2->SetCaption(path);
+}
+
+void TForm2::SpeedButton1Click() {
+  if (--ViewerIndex < 0) ViewerIndex = ViewerCount - 1;
+  LoadViewerPicture();
+}
+
+void TForm2::SpeedButton2Click() {
+  if (++ViewerIndex > ViewerCount - 1) ViewerIndex = 0;
+  LoadViewerPicture();
+}
+
+void TForm2::SpeedButton3Click() { SlideShowOn = !SlideShowOn; }
+
+void TForm2::FormKeyPress(char key) {
+  if (key == ' ')
+    SpeedButton2->Click();
+  else if (key == '\b')
+    SpeedButton1->Click();
+}
+
+void TForm2::Timer1Timer() {
+  // While an error box is open, ticks wait: boxes never pile up.
+  if (SlideShowOn && !tk::Application::instance()->ShowingError()) SpeedButton2->Click();
+}
+
+void TForm2::Image1DblClick() { Form1->Show(); }

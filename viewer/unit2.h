@@ -1,0 +1,33 @@
+// The viewer: one picture of the main window's file list at a time, stepping
+// with wrap-around, and the slide show.
+#pragma once
+
+#include "form.h"
+#include "timer.h"
+#include "ui_form2.h"
+
+class TForm2 : public tk::Form, public Ui::TForm2 {
+  Q_OBJECT
+ public:
+  TForm2();
+
+  tk::Timer* Timer1;
+
+  void FormActivate();
+  void FormResize();
+  void FormKeyPress(char key);
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+  void Timer1Timer();
+  void Image1DblClick();
+};
+
+extern TForm2* Form2;
+
+extern int ViewerCount;
+extern int ViewerIndex;
+extern bool SlideShowOn;
+
+// Shows entry ViewerIndex of the main window's file list.
+void LoadViewerPicture();
