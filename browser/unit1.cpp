@@ -62,6 +62,12 @@ TForm1::TForm1() {
   ListBox2->OnKeyPress = [this](char key) { ListBox2KeyPress(key); };
   Image1->OnClick = [this] { Image1Click(); };
   ComboBox1->OnKeyPress = [this](char key) { ComboBox1KeyPress(key); };
+  Label1->OnClick = [this] { Label1Click(); };
+  Label1->OnMouseEnter = [this] { Label1MouseEnter(); };
+  Label1->OnMouseLeave = [this] { Label1MouseLeave(); };
+  ShellComboBox1->OnClick = [this] { ShellComboBox1Click(); };
+  ShellComboBox1->OnExit = [this] { ShellComboBox1Exit(); };
+  ShellComboBox1->OnChange = [this] { ShellComboBox1Change(); };
   BindMenuItem(N2, [this] { N2Click(); });
   BindMenuItem(N4, [this] { N4Click(); });
   BindMenuItem(N6, [this] { N6Click(); });
@@ -207,6 +213,28 @@ void TForm1::ComboBox1KeyPress(char key) {
   // Nothing to list: keep the state with what the lists show.
   CurrentPath = current;
   PreviousPath = previous;
+}
+
+void TForm1::Label1MouseEnter() { Label1->SetFontColor("clBlue"); }
+
+void TForm1::Label1MouseLeave() { Label1->SetFontColor("clWindowText"); }
+
+void TForm1::Label1Click() { ShellComboBox1->show(); }
+
+void TForm1::ShellComboBox1Click() { ShellComboBox1->hide(); }
+
+void TForm1::ShellComboBox1Exit() { ShellComboBox1->hide(); }
+
+void TForm1::ShellComboBox1Change() {
+  PreviousPath = CurrentPath;
+  const std::string path = ShellComboBox1->Path();
+  if (ShellComboBox1->ItemIndex() != 0 && path != "Панель управления") {
+    ShellComboBox1->hide();
+    CurrentPath = path.empty() || path.back() != '\\' ? path + "\\" : path;
+  } else {
+    CurrentPath = PreviousPath;  // My Computer and the control panel list the same folder again
+  }
+  ListFolders();
 }
 
 void TForm1::N2Click() { Close(); }

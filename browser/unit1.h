@@ -21,6 +21,12 @@ class TForm1 : public tk::Form, public Ui::TForm1 {
   void ListBox2KeyPress(char key);
   void Image1Click();
   void ComboBox1KeyPress(char key);
+  void Label1Click();
+  void Label1MouseEnter();
+  void Label1MouseLeave();
+  void ShellComboBox1Click();
+  void ShellComboBox1Exit();
+  void ShellComboBox1Change();
   void N2Click();
   void N4Click();
   void N6Click();

@@ -53,7 +53,11 @@ inline void enterPath(const QString& text) {
   QLineEdit* edit = Form1->ComboBox1->lineEdit();
   edit->setFocus();
   edit->selectAll();
-  QTest::keyClicks(edit, text);
+  for (const QChar c : text) {
+    // QTest types Latin-1 only; other letters arrive as a keyboard layout would send them.
+    QTest::sendKeyEvent(QTest::Click, edit, c.unicode() < 256 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown,
+                        QString(c), Qt::NoModifier);
+  }
   QTest::keyClick(edit, Qt::Key_Return);
 }
 
