@@ -16,7 +16,10 @@ constexpr int BytesRole = Qt::UserRole;
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);  // the history is the program's to keep
+  // Keys reach the edit field directly or through the combo box, depending on
+  // which of the two has the focus: watch both.
   lineEdit()->installEventFilter(this);
+  installEventFilter(this);
   connect(this, &QComboBox::activated, this,
           [this](int index) { remember(itemData(index, BytesRole).toByteArray().toStdString()); });
 }
@@ -62,7 +65,7 @@ bool ComboBox::event(QEvent* event) {
 }
 
 bool ComboBox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lineEdit() && event->type() == QEvent::KeyPress && OnKeyPress) {
+  if ((watched == lineEdit() || watched == this) && event->type() == QEvent::KeyPress && OnKeyPress) {
     const QString text = static_cast<QKeyEvent*>(event)->text();
     if (text.size() == 1 && text.at(0).unicode() < 128) {
       const char key = char(text.at(0).unicode());

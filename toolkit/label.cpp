@@ -16,8 +16,19 @@ void Label::SetFontColor(const char* colorName) { setFontColor(this, colorByName
 
 QColor Label::FontColor() const { return palette().color(QPalette::WindowText); }
 
+void Label::SetCaption(const std::string& caption) {
+  setText(QString::fromStdString(caption));
+  autoSize();
+}
+
+void Label::autoSize() {
+  const int needed = sizeHint().width();
+  if (needed > width()) resize(needed, height());
+}
+
 bool Label::event(QEvent* event) {
   applyLayoutProperty(this, event);
+  if (event->type() == QEvent::Polish) autoSize();
   return QLabel::event(event);
 }
 

@@ -18,13 +18,15 @@ class Label : public QLabel {
   std::function<void()> OnMouseLeave;
 
   std::string Caption() const { return text().toStdString(); }
-  void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+  void SetCaption(const std::string& caption);
   // A colour by its layout name: clWindowText, clBlue, clGreen, ...
   void SetFontColor(const char* colorName);
   QColor FontColor() const;
 
  protected:
   bool event(QEvent* event) override;
+  // Grows to show the whole caption where the font is wider than the layout's.
+  void autoSize();
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;

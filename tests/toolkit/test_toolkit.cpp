@@ -70,6 +70,23 @@ class TestToolkit : public QObject {
     }
   }
 
+  void comboEnterWhereverTheFocusIs_data() {
+    QTest::addColumn<bool>("toEditField");
+    QTest::newRow("edit field") << true;
+    QTest::newRow("combo box") << false;
+  }
+  void comboEnterWhereverTheFocusIs() {
+    QFETCH(bool, toEditField);
+    tk::ComboBox combo;
+    QString keys;
+    combo.OnKeyPress = [&](char key) { keys += QLatin1Char(key); };
+    combo.show();
+    QWidget* target = toEditField ? static_cast<QWidget*>(combo.lineEdit()) : &combo;
+    QTest::keyClick(target, Qt::Key_A);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(keys, QStringLiteral("a\r"));
+  }
+
   void bytesKeptExactly() {
     const std::string name = "caf\xe9-\xff.jpg";  // not valid UTF-8
     tk::ListBox box;
