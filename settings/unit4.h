@@ -1,3 +1,4 @@
+// The About window: product, version and credits between two pictures.
 #pragma once
 
 #include "form.h"
