@@ -53,6 +53,10 @@ class Application : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 
+  // The form that was active last; a message box over it does not change it.
+  Form* ActiveForm() const { return activeForm_; }
+  void setActiveForm(Form* form) { activeForm_ = form; }
+
  private:
   struct Owned {
     Form* form;
@@ -64,6 +68,7 @@ class Application : public QApplication {
   std::vector<Owned> forms_;
   bool terminated_ = false;
   int showingError_ = 0;
+  Form* activeForm_ = nullptr;
 };
 
 // Runs a handler through the application's error handler.

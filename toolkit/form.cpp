@@ -19,6 +19,10 @@ Form::Form(QWidget* parent)
   setFont(f);
 }
 
+Form::~Form() {
+  if (Application::instance()->ActiveForm() == this) Application::instance()->setActiveForm(nullptr);
+}
+
 void Form::Loaded() {
   const QSize client(property("clientWidth").toInt(), property("clientHeight").toInt());
   const QString border = property("borderStyle").toString();
@@ -90,11 +94,19 @@ void Form::BindMenuItem(QAction* item, std::function<void()> handler) {
 
 bool Form::event(QEvent* event) {
   applyLayoutProperty(this, event);
-  if (event->type() == QEvent::WindowActivate && OnActivate) {
+  if (event->type() == QEvent::WindowActivate) {
+    // Activation runs when this becomes the active form, not when the focus
+    // comes back to it from a message box of its own.
+    Application* app = Application::instance();
     const bool handled = QMainWindow::event(event);
-    Guard(OnActivate);
+    if (app->ActiveForm() != this) {
+      app->setActiveForm(this);
+      if (OnActivate) Guard(OnActivate);
+    }
     return handled;
   }
+  if (event->type() == QEvent::Hide && Application::instance()->ActiveForm() == this)
+    Application::instance()->setActiveForm(nullptr);
   return QMainWindow::event(event);
 }
 

@@ -23,6 +23,7 @@ class Form : public QMainWindow {
   Q_OBJECT
  public:
   explicit Form(QWidget* parent = nullptr);
+  ~Form() override;
 
   std::function<void()> OnCreate;
   std::function<void()> OnActivate;

@@ -26,6 +26,35 @@ class TestToolkit : public QObject {
     QCOMPARE(boxes.titles.front(), QStringLiteral("test_toolkit"));
   }
 
+  // A form is activated when it becomes the active form, not when a message box
+  // over it closes.
+  void activateOnlyWhenTheActiveFormChanges() {
+    tk::Form first, second;
+    int activations = 0;
+    second.OnActivate = [&] { ++activations; };
+    second.OnKeyPress = [](char) { throw std::runtime_error("broken"); };
+    first.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&first));
+    second.Show();
+    QTRY_COMPARE(activations, 1);
+    {
+      fixtures::BoxAnswerer boxes;
+      QTest::keyClick(&second, Qt::Key_A);
+      QCOMPARE(boxes.texts, QStringList({"broken"}));
+    }
+    second.activateWindow();  // as the window manager does when the box goes
+    QTRY_COMPARE(QApplication::activeWindow(), &second);
+    QCOMPARE(activations, 1);
+
+    first.Show();
+    QTRY_COMPARE(QApplication::activeWindow(), &first);
+    second.Show();
+    QTRY_COMPARE(activations, 2);
+    second.Close();
+    second.Show();  // shown again without another form in between
+    QTRY_COMPARE(activations, 3);
+  }
+
   void listBoxClickOnlyForUserChanges() {
     tk::ListBox box;
     box.resize(150, 100);
