@@ -82,6 +82,8 @@ void TForm1::FormCreate() {
 }
 
 void ListFolders() {
+  // The file list filters what the folder search read instead of reading the folder again.
+  const platform::ListingReuse reuse;
   // A failed listing falls back to PreviousPath once; if that fails too, the
   // lists stay empty rather than trying again without end.
   for (int failures = 0;;) {

@@ -1,16 +1,24 @@
 // JPEG decoding through libjpeg straight into the display format, DCT-scaled to
 // the size the picture will be drawn at and turned upright while the rows arrive.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
+#include "areascale.h"
 #include "exif.h"
+#include "jpeg.h"
 #include "picture.h"
 
 namespace picture {
@@ -20,8 +28,9 @@ namespace {
 constexpr long long kMaxPixels = 100'000'000;  // of the decoded picture, at the chosen scale
 constexpr long kMaxMemory = 512L << 20;        // libjpeg's own buffers
 constexpr int kMaxScans = 100;                 // bounds the work a small hostile file can cause
-constexpr int kStripRows = 16;                 // rows decoded at a time for a turned picture
+constexpr int kStripRows = 16;                 // rows decoded at a time when not in place
 constexpr QRgb kNotYetDecoded = 0xff808080;
+constexpr std::size_t kReadSize = 64 << 10;  // a file is read in pieces of this size
 
 // Format_RGB32 is 0xffRRGGBB in native order. The ..A spaces are the ..X ones with the
 // fourth byte guaranteed 0xff, as the format requires, at the same speed.
@@ -35,8 +44,13 @@ struct JpegState {
   jpeg_error_mgr err;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
-  const unsigned char* data;
+  const unsigned char* data;  // the bytes in memory, or
   unsigned long size;
+  int fd;  // the file, read into buffer piece by piece
+  JOCTET* buffer;
+  jpeg_source_mgr fileSource;
+  bool readSome;  // whether any byte of the file came
+  int readError;  // the errno of a failed read
   boolean multiScan;
   JSAMPARRAY rows;  // readRows: where the next rowCount rows go
   JDIMENSION rowCount;
@@ -65,10 +79,58 @@ bool runGuarded(JpegState& state, Step step) {
   return true;
 }
 
+// The file source. As libjpeg's own sources do, an empty file is an error, and the end
+// of the file a warning and an end-of-picture marker, so that a file cut short shows
+// what it holds.
+void initSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr cinfo) {
+  auto* s = static_cast<JpegState*>(cinfo->client_data);
+  ssize_t got;
+  do {
+    got = ::read(s->fd, s->buffer, kReadSize);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    s->readError = errno;
+    ERREXIT(cinfo, JERR_FILE_READ);
+  }
+  if (got == 0) {
+    if (!s->readSome) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    s->buffer[0] = 0xFF;
+    s->buffer[1] = JPEG_EOI;
+    got = 2;
+  }
+  s->readSome = true;
+  cinfo->src->next_input_byte = s->buffer;
+  cinfo->src->bytes_in_buffer = std::size_t(got);
+  return TRUE;
+}
+
+void skipInput(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* src = cinfo->src;
+  while (count > long(src->bytes_in_buffer)) {
+    count -= long(src->bytes_in_buffer);
+    fillInput(cinfo);
+  }
+  if (count > 0) {
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= std::size_t(count);
+  }
+}
+
+void termSource(j_decompress_ptr) {}
+
 void readHeader(JpegState& s) {
   jpeg_create_decompress(&s.cinfo);
   s.cinfo.mem->max_memory_to_use = kMaxMemory;
-  jpeg_mem_src(&s.cinfo, s.data, s.size);
+  if (s.fd >= 0) {
+    s.fileSource = {nullptr,   0, initSource, fillInput, skipInput, jpeg_resync_to_restart,
+                    termSource};
+    s.cinfo.src = &s.fileSource;
+  } else {
+    jpeg_mem_src(&s.cinfo, s.data, s.size);
+  }
   jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&s.cinfo, TRUE);
   s.multiScan = jpeg_has_multiple_scans(&s.cinfo);
@@ -121,14 +183,24 @@ QSize upright(QSize size, int orientation) { return orientation >= 5 ? size.tran
 
 class JpegDecoder {
  public:
-  JpegDecoder(const QByteArray& bytes, const std::string& name, const LoadOptions& options)
+  JpegDecoder(const std::string& name, const LoadOptions& options)
       : name_(name), options_(options) {
     s_.cinfo.err = jpeg_std_error(&s_.err);
     s_.err.error_exit = errorExit;
     s_.err.emit_message = emitMessage;
     s_.cinfo.client_data = &s_;
+    s_.fd = -1;
+  }
+  JpegDecoder(const QByteArray& bytes, const std::string& name, const LoadOptions& options)
+      : JpegDecoder(name, options) {
     s_.data = reinterpret_cast<const unsigned char*>(bytes.constData());
     s_.size = static_cast<unsigned long>(bytes.size());
+  }
+  JpegDecoder(int fd, const std::string& name, const LoadOptions& options)
+      : JpegDecoder(name, options) {
+    buffer_.resize(kReadSize);
+    s_.fd = fd;
+    s_.buffer = buffer_.data();
   }
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
@@ -138,7 +210,11 @@ class JpegDecoder {
 
  private:
   void run(Step step) {
-    if (!runGuarded(s_, step)) fail(s_.message);
+    if (runGuarded(s_, step)) return;
+    if (s_.readError)
+      throw PictureError("Cannot read " + name_ + ": " +
+                         std::generic_category().message(s_.readError));
+    fail(s_.message);
   }
   [[noreturn]] void fail(const std::string& cause) const {
     throw PictureError("Cannot decode " + name_ + ": " + cause);
@@ -147,15 +223,20 @@ class JpegDecoder {
   int chooseScale(int orientation) const;
   void prepareOutput(int orientation);
   void readPass(bool reportRows);
-  void placeStrip(int firstRow, int count);
+  void placeRow(int row, const QRgb* pixels);
 
   const std::string& name_;
   const LoadOptions& options_;
   JpegState s_{};
+  std::vector<JOCTET> buffer_;
   bool cmyk_ = false;
   QImage image_;
-  // Rows go into the image in place when it needs no turning, else through a strip
-  // placed by steps: stored pixel (x, y) lands at origin_ + y * rowStep_ + x * colStep_.
+  // Scales the decoded rows down to the drawn size, when that is asked for and smaller.
+  std::optional<AreaScaler> scaler_;
+  QSize stored_;  // the result before turning: the decoded size or the scaler's output
+  // Rows go into the image in place when it needs neither turning nor scaling, else
+  // through a strip, then the scaler, placed by steps: pixel (x, y) of the stored
+  // picture lands at origin_ + y * rowStep_ + x * colStep_.
   std::vector<JSAMPROW> rows_;
   std::vector<QRgb> strip_;
   QRgb* origin_ = nullptr;
@@ -186,24 +267,43 @@ int JpegDecoder::chooseScale(int orientation) const {
 }
 
 void JpegDecoder::prepareOutput(int orientation) {
-  const int width = int(s_.cinfo.output_width), height = int(s_.cinfo.output_height);
-  image_ = QImage(upright(QSize(width, height), orientation), QImage::Format_RGB32);
+  const QSize decoded(int(s_.cinfo.output_width), int(s_.cinfo.output_height));
+  stored_ = decoded;
+  if (options_.drawnSize && !options_.fitInto.isEmpty()) {
+    const QSize full(int(s_.cinfo.image_width), int(s_.cinfo.image_height));
+    // upright() turns the drawn size back to the stored picture's axes as well.
+    const QSize drawn =
+        upright(fitRect(upright(full, orientation), options_.fitInto).size(), orientation);
+    if (drawn != decoded) {
+      scaler_.emplace(decoded, drawn);
+      stored_ = drawn;
+    }
+  }
+  image_ = QImage(upright(stored_, orientation), QImage::Format_RGB32);
   if (image_.isNull())
-    fail("not enough memory for " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels");
+    fail("not enough memory for " + std::to_string(stored_.width()) + " x " +
+         std::to_string(stored_.height()) + " pixels");
   // Taken once: nothing below may detach the image, which progress may share.
   QRgb* const bits = reinterpret_cast<QRgb*>(image_.bits());
   const std::ptrdiff_t stride = image_.bytesPerLine() / 4;
-  if (orientation == 1) {
-    rows_.resize(height);
-    for (int y = 0; y < height; ++y) rows_[y] = reinterpret_cast<JSAMPROW>(bits + y * stride);
+  const int width = decoded.width();
+  if (orientation == 1 && !scaler_) {
+    rows_.resize(decoded.height());
+    for (int y = 0; y < decoded.height(); ++y)
+      rows_[y] = reinterpret_cast<JSAMPROW>(bits + y * stride);
     return;
   }
   strip_.resize(std::size_t(kStripRows) * width);
   rows_.resize(kStripRows);
   for (int r = 0; r < kStripRows; ++r)
     rows_[r] = reinterpret_cast<JSAMPROW>(strip_.data() + std::ptrdiff_t(r) * width);
-  const std::ptrdiff_t lastX = width - 1, lastY = height - 1;
+  if (orientation == 1) {
+    origin_ = bits;
+    rowStep_ = stride;
+    colStep_ = 1;
+    return;
+  }
+  const std::ptrdiff_t lastX = stored_.width() - 1, lastY = stored_.height() - 1;
   struct Placement {
     std::ptrdiff_t origin, rowStep, colStep;
   };
@@ -225,12 +325,12 @@ void JpegDecoder::prepareOutput(int orientation) {
   colStep_ = p.colStep;
 }
 
-void JpegDecoder::placeStrip(int firstRow, int count) {
-  const int width = int(s_.cinfo.output_width);
-  for (int r = 0; r < count; ++r) {
-    const QRgb* src = strip_.data() + std::ptrdiff_t(r) * width;
-    QRgb* dst = origin_ + (firstRow + r) * rowStep_;
-    for (int x = 0; x < width; ++x) dst[x * colStep_] = src[x];
+void JpegDecoder::placeRow(int row, const QRgb* pixels) {
+  QRgb* const dst = origin_ + row * rowStep_;
+  if (colStep_ == 1) {
+    std::copy_n(pixels, stored_.width(), dst);
+  } else {
+    for (int x = 0; x < stored_.width(); ++x) dst[x * colStep_] = pixels[x];
   }
 }
 
@@ -241,6 +341,10 @@ void JpegDecoder::readPass(bool reportRows) {
   const bool inPlace = strip_.empty();
   const int reportStep = reportRows ? std::max(1, (height + 7) / 8) : height;
   int nextReport = reportStep;
+  const std::function<void(int, const QRgb*)> place = [this](int row, const QRgb* pixels) {
+    placeRow(row, pixels);
+  };
+  if (scaler_) scaler_->restart();
   for (int y = 0; y < height;) {
     const int count = std::min(inPlace ? nextReport : y + kStripRows, height) - y;
     s_.rows = rows_.data() + (inPlace ? y : 0);
@@ -249,7 +353,15 @@ void JpegDecoder::readPass(bool reportRows) {
     if (cmyk_) {
       for (int r = 0; r < count; ++r) cmykToDisplay(s_.rows[r], width, s_.cinfo.saw_Adobe_marker);
     }
-    if (!inPlace) placeStrip(y, count);
+    if (!inPlace) {
+      for (int r = 0; r < count; ++r) {
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(s_.rows[r]);
+        if (scaler_)
+          scaler_->addRow(pixels, place);
+        else
+          placeRow(y + r, pixels);
+      }
+    }
     y += count;
     if (reportRows && y >= nextReport && y < height) {
       options_.progress(image_);
@@ -313,6 +425,10 @@ Picture JpegDecoder::decode() {
 Picture loadPictureFromMemory(const QByteArray& bytes, const std::string& displayName,
                               const LoadOptions& options) {
   return JpegDecoder(bytes, displayName, options).decode();
+}
+
+Picture decodeJpegFile(int fd, const std::string& displayName, const LoadOptions& options) {
+  return JpegDecoder(fd, displayName, options).decode();
 }
 
 }  // namespace picture

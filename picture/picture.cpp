@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "jpeg.h"
+
 namespace picture {
 
 namespace {
@@ -43,42 +45,29 @@ class FileDescriptor {
   int fd_;
 };
 
-// Reads a whole regular file with read(): never mapped, so a file cut short by
-// another program while it is read gives a short picture, not a crash. Opening
-// without blocking makes a FIFO fail at once instead of waiting for a writer.
-QByteArray readFile(const std::string& path, const std::string& name) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw PictureError("Cannot open " + name + ": " + reason(errno));
-  const FileDescriptor file(fd);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) throw PictureError("Cannot open " + name + ": " + reason(errno));
-  if (!S_ISREG(st.st_mode)) throw PictureError("Cannot open " + name + ": not a regular file");
-  if (st.st_size > kMaxFileSize)
-    throw PictureError("Cannot open " + name + ": file larger than 1 GiB");
-  QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw PictureError("Cannot read " + name + ": " + reason(errno));
-    }
-    if (got == 0) break;  // the file shrank since fstat
-    done += got;
-  }
-  bytes.truncate(done);
-  return bytes;
-}
-
 }  // namespace
 
+// The file is read with read() as it is decoded: never mapped, so a file cut short by
+// another program meanwhile gives a short picture, not a crash, and only a piece of it
+// is held at a time. Opening without blocking makes a FIFO fail at once instead of
+// waiting for a writer.
 Picture loadPicture(const std::string& hostPath, const std::string& displayName,
                     const LoadOptions& options) {
   const std::string extension = extensionOf(hostPath);
   if (!isJpegExtension(extension))
     throw PictureError("Cannot load " + displayName + ": unknown picture file extension \"" +
                        extension + "\"");
-  return loadPictureFromMemory(readFile(hostPath, displayName), displayName, options);
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw PictureError("Cannot open " + displayName + ": " + reason(errno));
+  const FileDescriptor file(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0)
+    throw PictureError("Cannot open " + displayName + ": " + reason(errno));
+  if (!S_ISREG(st.st_mode))
+    throw PictureError("Cannot open " + displayName + ": not a regular file");
+  if (st.st_size > kMaxFileSize)
+    throw PictureError("Cannot open " + displayName + ": file larger than 1 GiB");
+  return decodeJpegFile(fd, displayName, options);
 }
 
 QRect fitRect(QSize pictureSize, QSize controlSize) {

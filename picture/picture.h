@@ -23,6 +23,10 @@ struct LoadOptions {
   // the smallest DCT scale whose output still covers what the control draws.
   // Empty: decode at full size.
   QSize fitInto;
+  // With fitInto: the picture comes out at exactly the size it is drawn at there
+  // (fitRect), each pixel the average of the area it covers. The rows are scaled down
+  // as they arrive, so the larger DCT-scaled picture is never held whole.
+  bool drawnSize = false;
   // Incremental display: called with the picture as decoded so far (rows as they
   // arrive; for a progressive file, a whole coarser picture after scans 1, 2, 4, 8...).
   // Runs on the calling thread.

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <optional>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "drives.h"
 #include "wildcard.h"
@@ -117,7 +120,47 @@ std::vector<std::string> matchingNames(DIR* dir, bool driveRoot, std::string_vie
   return names;
 }
 
+// The listing a search of "*" read, for the search right after it (see ListingReuse).
+struct KeptListing {
+  std::string folder;  // host path
+  dev_t device;
+  ino_t inode;
+  timespec modified, changed;
+  std::vector<SearchRec> entries;  // every entry, described, before any mask
+};
+
+thread_local int reuseScopes = 0;
+thread_local std::optional<KeptListing> kept;
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool isListingOf(const KeptListing& listing, const std::string& folder, const struct stat& st) {
+  return listing.folder == folder && listing.device == st.st_dev && listing.inode == st.st_ino &&
+         sameTime(listing.modified, st.st_mtim) && sameTime(listing.changed, st.st_ctim);
+}
+
+// A change within the same tick of the file system's clock as the reading would leave
+// the folder's times as they are, so only a folder last changed before is kept.
+bool settledBefore(const struct stat& st, const timespec& start) {
+  const auto older = [&](const timespec& t) {
+    return std::tie(t.tv_sec, t.tv_nsec) < std::tie(start.tv_sec, start.tv_nsec);
+  };
+  return older(st.st_mtim) && older(st.st_ctim);
+}
+
+std::vector<SearchRec> filtered(std::vector<SearchRec> described, std::string_view pattern,
+                                std::uint32_t mask) {
+  std::erase_if(described, [&](const SearchRec& rec) {
+    return (rec.Attr & kFilteredBits & ~mask) || !wildcardMatch(pattern, rec.Name);
+  });
+  return described;
+}
+
 std::vector<SearchRec> listEntries(const std::string& pattern, std::uint32_t mask) {
+  // A kept listing serves only the search right after the one that read it.
+  std::optional<KeptListing> last = std::exchange(kept, std::nullopt);
   std::size_t nameStart = pattern.find_last_of("\\/");
   if (nameStart != std::string::npos)
     ++nameStart;
@@ -130,23 +173,41 @@ std::vector<SearchRec> listEntries(const std::string& pattern, std::uint32_t mas
     return {};
   const auto folder = ResolveHostPath(folderPart);
   if (!folder) return {};
+  timespec start;
+  clock_gettime(CLOCK_REALTIME_COARSE, &start);
   DIR* dir = opendir(folder->Path.c_str());  // glibc opens it close-on-exec
   if (!dir) return {};
+  struct stat st;
+  const bool stamped = reuseScopes > 0 && fstat(dirfd(dir), &st) == 0;
+  const bool wildcard = name.find_first_of("*?") != std::string_view::npos;
+  if (stamped && wildcard && last && isListingOf(*last, folder->Path, st)) {
+    closedir(dir);
+    return filtered(std::move(last->entries), name, mask);
+  }
 
+  const bool keep = stamped && name == "*" && settledBefore(st, start);
   std::vector<SearchRec> entries;
   std::string path = folder->Path;
   if (path.back() != '/') path += '/';
   for (auto& found : matchingNames(dir, folder->DriveRoot, name)) {
     SearchRec rec;
     rec.Name = std::move(found);
-    if (describe(dirfd(dir), path, rec) && !(rec.Attr & kFilteredBits & ~mask))
+    if (describe(dirfd(dir), path, rec) && (keep || !(rec.Attr & kFilteredBits & ~mask)))
       entries.push_back(std::move(rec));
   }
   closedir(dir);
-  return entries;
+  if (!keep) return entries;
+  kept = KeptListing{folder->Path, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, entries};
+  return filtered(std::move(entries), name, mask);
 }
 
 }  // namespace
+
+ListingReuse::ListingReuse() { ++reuseScopes; }
+
+ListingReuse::~ListingReuse() {
+  if (--reuseScopes == 0) kept.reset();
+}
 
 bool DirSearch::first(const std::string& pattern, std::uint32_t mask, SearchRec& rec) {
   close();

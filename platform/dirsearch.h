@@ -30,6 +30,19 @@ struct SearchRec {
   std::uint64_t FullSize = 0;
 };
 
+// While one lives on this thread, a search of the pattern "*" keeps the entries it read
+// with their attributes, and the search right after it, if it is for the same folder
+// with a wildcard pattern, filters those instead of reading the folder again, provided
+// the folder is unchanged: same inode, modification and change times, both older than
+// the reading. A handler whose searches follow each other reads the folder once.
+class ListingReuse {
+ public:
+  ListingReuse();
+  ~ListingReuse();
+  ListingReuse(const ListingReuse&) = delete;
+  ListingReuse& operator=(const ListingReuse&) = delete;
+};
+
 class DirSearch {
  public:
   DirSearch() = default;

@@ -1,5 +1,6 @@
 #include "image.h"
 
+#include "ahead.h"
 #include "application.h"
 #include "drives.h"
 #include "picture.h"
@@ -13,6 +14,8 @@ namespace tk {
 
 Image::Image(QWidget* parent) : QWidget(parent) {}
 
+Image::~Image() = default;
+
 bool Image::event(QEvent* event) {
   applyLayoutProperty(this, event);
   return QWidget::event(event);
@@ -24,9 +27,23 @@ void Image::LoadFromFile(const std::string& path) {
   load(*host, path);
 }
 
-void Image::load(const std::string& hostPath, const std::string& displayName) {
+void Image::DecodeAhead(const std::string& path) {
+  const std::optional<std::string> host = platform::ToHostPath(path);
+  if (!host) return;
+  if (!ahead_) ahead_ = std::make_unique<picture::DecodeAhead>();
+  ahead_->request(*host, path, loadOptions());
+}
+
+picture::LoadOptions Image::loadOptions() const {
   picture::LoadOptions options;
   if (property("proportional").toBool() || property("stretch").toBool()) options.fitInto = size();
+  // Decoded straight to the size it is drawn at: nothing larger is held, nothing scaled on paint.
+  options.drawnSize = property("proportional").toBool() && property("center").toBool();
+  return options;
+}
+
+void Image::load(const std::string& hostPath, const std::string& displayName) {
+  picture::LoadOptions options = loadOptions();
   if (property("incrementalDisplay").toBool() && isVisible()) {
     options.progress = [this](const QImage& partial) {
       partial_ = &partial;
@@ -36,7 +53,9 @@ void Image::load(const std::string& hostPath, const std::string& displayName) {
   }
   picture::Picture loaded;
   try {
-    loaded = picture::loadPicture(hostPath, displayName, options);
+    std::optional<picture::Picture> ahead;
+    if (ahead_) ahead = ahead_->take(hostPath, displayName, options);
+    loaded = ahead ? std::move(*ahead) : picture::loadPicture(hostPath, displayName, options);
   } catch (...) {
     update();  // whatever an incremental display drew goes; the old picture is back
     throw;
@@ -53,9 +72,8 @@ void Image::LoadFromResource(const QString& name) {
   QFile f(name);
   if (!f.open(QIODevice::ReadOnly)) throw picture::PictureError("Cannot open " + name.toStdString());
   const QByteArray bytes = f.readAll();
-  picture::LoadOptions options;
-  if (property("proportional").toBool()) options.fitInto = size();
-  picture::Picture loaded = picture::loadPictureFromMemory(bytes, name.toStdString(), options);
+  picture::Picture loaded =
+      picture::loadPictureFromMemory(bytes, name.toStdString(), loadOptions());
   image_ = std::move(loaded.image);
   pictureSize_ = loaded.size;
   hostPath_.clear();

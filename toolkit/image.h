@@ -8,7 +8,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
+
+namespace picture {
+class DecodeAhead;
+struct LoadOptions;
+}  // namespace picture
 
 namespace tk {
 
@@ -18,6 +24,7 @@ class Image : public QWidget {
   Q_OBJECT
  public:
   explicit Image(QWidget* parent = nullptr);
+  ~Image() override;
 
   std::function<void()> OnClick;
   std::function<void()> OnDblClick;
@@ -25,6 +32,9 @@ class Image : public QWidget {
   // Loads a picture file given its drive-form path (D:\Photos\a.jpg). Throws
   // picture::PictureError with the path and the cause.
   void LoadFromFile(const std::string& path);
+  // Decodes a picture file ahead on a worker thread, for a LoadFromFile of the same path
+  // expected next: that load takes it if the file and the control's size are unchanged.
+  void DecodeAhead(const std::string& path);
   // Loads a built-in picture from the program's resources (":/...").
   void LoadFromResource(const QString& name);
 
@@ -52,6 +62,7 @@ class Image : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  picture::LoadOptions loadOptions() const;
   void load(const std::string& hostPath, const std::string& displayName);
   void drawPicture(const QImage& image, QSize pictureSize);
 
@@ -62,6 +73,7 @@ class Image : public QWidget {
   const QImage* partial_ = nullptr;
   // The decoded picture scaled to the drawn size, made once per size.
   QImage scaled_;
+  std::unique_ptr<picture::DecodeAhead> ahead_;  // made by the first DecodeAhead
   Cursor cursor_ = Cursor::crArrow;
 };
 

@@ -21,6 +21,15 @@ void SizeImage() {
   Form2->Image1->SetHeight(Form2->Height() - 63);
 }
 
+// While this picture is looked at, the one the next step in this direction shows is
+// decoded, so that it comes at once.
+void DecodeNext(int direction) {
+  int next = ViewerIndex + direction;
+  if (next < 0) next = ViewerCount - 1;
+  if (next > ViewerCount - 1) next = 0;
+  if (next >= 0 && next < Form1->ListBox2->Count()) Form2->Image1->DecodeAhead(PicturePath(next));
+}
+
 }  // namespace
 
 TForm2::TForm2() : Timer1(new tk::Timer(this)) {
@@ -50,6 +59,7 @@ void TForm2::FormActivate() {
   ViewerCount = Form1->ListBox2->Count();
   ViewerIndex = index;
   SlideShowOn = false;
+  DecodeNext(1);
 }
 
 void TForm2::FormResize() { SizeImage(); }
@@ -67,11 +77,13 @@ void LoadViewerPicture() {
 void TForm2::SpeedButton1Click() {
   if (--ViewerIndex < 0) ViewerIndex = ViewerCount - 1;
   LoadViewerPicture();
+  DecodeNext(-1);
 }
 
 void TForm2::SpeedButton2Click() {
   if (++ViewerIndex > ViewerCount - 1) ViewerIndex = 0;
   LoadViewerPicture();
+  DecodeNext(1);
 }
 
 void TForm2::SpeedButton3Click() { SlideShowOn = !SlideShowOn; }

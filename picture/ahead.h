@@ -1,0 +1,75 @@
+// Decoding one picture ahead on a worker thread, for the load expected next (the
+// viewer's next step), so that it shows at once when it comes.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "picture.h"
+
+namespace picture {
+
+class DecodeAhead {
+ public:
+  DecodeAhead() = default;
+  DecodeAhead(const DecodeAhead&) = delete;
+  DecodeAhead& operator=(const DecodeAhead&) = delete;
+  ~DecodeAhead();  // waits for a decode under way
+
+  // Starts loadPicture(hostPath, displayName, options) in the background, without its
+  // progress. What was asked or decoded before and is not this is dropped: one picture
+  // ahead at most.
+  void request(const std::string& hostPath, const std::string& displayName,
+               const LoadOptions& options);
+
+  // The result of loadPicture(hostPath, displayName, options) when it was decoded ahead
+  // for exactly these and the file is still the one read then (same inode, size,
+  // modification and change times); nothing otherwise. A failure found ahead is thrown
+  // here, as the load would have thrown it.
+  std::optional<Picture> take(const std::string& hostPath, const std::string& displayName,
+                              const LoadOptions& options);
+
+  // Waits until what was asked has been decoded (how a test knows it is there).
+  void wait();
+
+ private:
+  struct Key {
+    std::string hostPath, displayName;
+    QSize fitInto;
+    bool drawnSize;
+    bool operator==(const Key&) const = default;
+  };
+  struct Stamp {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified, changed;
+  };
+  struct Result {
+    Key key;
+    Stamp file;
+    Picture picture;
+    std::optional<std::string> failure;
+  };
+  static Key keyOf(const std::string& hostPath, const std::string& displayName,
+                   const LoadOptions& options);
+  static std::optional<Stamp> stampOf(const std::string& hostPath);
+  static bool same(const Stamp& a, const Stamp& b);
+  static std::optional<Result> decode(const Key& key);
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::optional<Key> asked_;    // not started yet
+  std::optional<Key> running_;  // being decoded
+  std::optional<Result> done_;
+  bool stopping_ = false;
+  std::thread worker_;  // started by the first request
+};
+
+}  // namespace picture
