@@ -335,18 +335,19 @@ void JpegDecoder::placeRow(int row, const QRgb* pixels) {
 }
 
 // Reads the rows of one output pass into the picture; with reportRows, shows the
-// picture after each eighth of them.
+// picture after each quarter of them: finer steps would each cost a whole redraw.
 void JpegDecoder::readPass(bool reportRows) {
   const int width = int(s_.cinfo.output_width), height = int(s_.cinfo.output_height);
   const bool inPlace = strip_.empty();
-  const int reportStep = reportRows ? std::max(1, (height + 7) / 8) : height;
+  const int reportStep = reportRows ? std::max(1, (height + 3) / 4) : height;
   int nextReport = reportStep;
   const std::function<void(int, const QRgb*)> place = [this](int row, const QRgb* pixels) {
     placeRow(row, pixels);
   };
   if (scaler_) scaler_->restart();
   for (int y = 0; y < height;) {
-    const int count = std::min(inPlace ? nextReport : y + kStripRows, height) - y;
+    // A strip ends at a report too, so that each quarter is shown as it is done.
+    const int count = std::min({nextReport, height, inPlace ? height : y + kStripRows}) - y;
     s_.rows = rows_.data() + (inPlace ? y : 0);
     s_.rowCount = JDIMENSION(count);
     run(readRows);
