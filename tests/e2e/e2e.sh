@@ -99,24 +99,24 @@ wait_until "the viewer to be active" is_active "$viewer"
 xdotool key space
 wait_until 'the viewer to show "D:\two.jpg"' name_is "$viewer" 'D:\two.jpg'
 
-# "&Файл" > "&Выход" by their accelerators: Alt+Ф opens the menu, В picks the item.
-# Keys the keyboard map lacks go through a key xdotool maps for the moment, and a
-# busy program may read one after the map is back: such a key is lost, so the
-# menu is tried again, at most four times.
+# "Файл" > "Выход" with the mouse, as a user picks them: the menu bar's first item,
+# then the first item of the menu it opens. (xdotool cannot type the Cyrillic
+# accelerators reliably: keys missing from the keyboard map get lost.) A click
+# that a busy program missed is tried again, at most four times.
 leave_through_menu() {
   for _ in 1 2 3 4; do
     xdotool windowactivate --sync "$main"
     wait_until "the main window to be active again" is_active "$main"
     local shown
     shown=$(windows_shown)
-    xdotool key alt+Cyrillic_ef
+    xdotool mousemove --window "$main" 15 10 click 1
     if poll 3 more_windows_than "$shown"; then
-      xdotool key Cyrillic_ve
+      xdotool mousemove --window "$main" 30 33 click 1
       poll 5 ended && return 0
-      echo "note: the item's key was lost; trying the menu again"
+      echo "note: the item was not picked; trying the menu again"
       xdotool key Escape
     else
-      echo "note: the menu's key was lost; trying again"
+      echo "note: the menu did not open; trying again"
     fi
   done
   fail 'the program did not end through "Файл" > "Выход"'
