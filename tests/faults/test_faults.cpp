@@ -52,6 +52,19 @@ class AsNobody {
 #define SKIP_UNLESS_CHECKED(nobody) \
   if (!(nobody).works()) QSKIP("running as root and the file-system user id cannot be changed")
 
+void removeTree(int parent, const char* name);
+
+// Removes what an open folder holds, and closes it.
+void removeContents(int fd) {
+  DIR* dir = ::fdopendir(fd);
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.emplace_back(e->d_name);
+  for (const std::string& n : names) removeTree(fd, n.c_str());
+  ::closedir(dir);
+}
+
 // Removes a tree with paths relative to open folders, so depth is no limit. Links
 // are removed, never followed.
 void removeTree(int parent, const char* name) {
@@ -64,13 +77,7 @@ void removeTree(int parent, const char* name) {
   ::fchmodat(parent, name, 0755, 0);  // a folder whose modes were taken away
   const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-      names.emplace_back(e->d_name);
-  for (const std::string& n : names) removeTree(fd, n.c_str());
-  ::closedir(dir);
+  removeContents(fd);
   ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
@@ -175,13 +182,7 @@ class TestFaults : public QObject {
     fixtures::stopProgram();
     // Modes taken away are given back and deep trees removed, so the folder can go.
     const int fd = ::open(QFile::encodeName(drive_->path()), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = ::fdopendir(fd);
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(dir))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-        names.emplace_back(e->d_name);
-    for (const std::string& n : names) removeTree(fd, n.c_str());
-    ::closedir(dir);
+    if (fd >= 0) removeContents(fd);
   }
 
   // What the preview and the viewer do with one bad entry between two good files.

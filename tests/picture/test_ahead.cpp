@@ -19,21 +19,6 @@ using picture::LoadOptions;
 
 namespace {
 
-// Only files last changed before the decoding ahead began are kept: a change within
-// the same tick of the file system's clock would not show in their times.
-void waitForTheClockToPass(const QString& path) {
-  struct stat st;
-  QVERIFY(stat(QFile::encodeName(path).constData(), &st) == 0);
-  for (;;) {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (now.tv_sec > st.st_ctim.tv_sec ||
-        (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
-      return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
 LoadOptions viewer() {
   LoadOptions options;
   options.fitInto = QSize(120, 90);
@@ -65,7 +50,7 @@ class TestAhead : public QObject {
   void decodedAhead(DecodeAhead& ahead, const char* name, const QByteArray& bytes,
                     const LoadOptions& options = viewer()) {
     fixtures::writeFile(pathOf(name), bytes);
-    waitForTheClockToPass(pathOf(name));
+    fixtures::waitForTheClockToPass(pathOf(name));
     ahead.request(host(name), shown(name), options);
     ahead.wait();
   }

@@ -35,21 +35,6 @@ void makeFile(const QByteArray& path) {
   close(fd);
 }
 
-// Only a folder last changed before it is read is kept: a change within the same tick
-// of the file system's clock would not show in its times.
-void waitForTheClockToPass(const QByteArray& path) {
-  struct stat st;
-  QVERIFY(stat(path.constData(), &st) == 0);
-  for (;;) {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (now.tv_sec > st.st_ctim.tv_sec ||
-        (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
-      return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
 }  // namespace
 
 class TestListingReuse : public QObject {
@@ -76,7 +61,7 @@ class TestListingReuse : public QObject {
     for (const char* file : {"x/a.jpg", "x/B.JPG", "x/c.jpeg", "x/.h.jpg", "x/n.jpg", "y/z.jpg"})
       makeFile(at(file));
     fixtures::setDosAttrib(QFile::decodeName(at("x/n.jpg")), platform::faNormal);
-    waitForTheClockToPass(at("x"));
+    fixtures::waitForTheClockToPass(QFile::decodeName(at("x")));
   }
 
   // Filtering the kept entries gives what reading the folder again would.

@@ -2,11 +2,14 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <thread>
 #include <cstdio>
 #include <jpeglib.h>
 #include <vector>
@@ -111,6 +114,19 @@ void setDosAttrib(const QString& path, std::uint32_t word) {
   const QByteArray p = QFile::encodeName(path);
   if (setxattr(p.constData(), "user.DOSATTRIB", value.constData(), value.size(), 0) != 0)
     qFatal("cannot set user.DOSATTRIB on %s", p.constData());
+}
+
+void waitForTheClockToPass(const QString& path) {
+  struct stat st;
+  if (stat(QFile::encodeName(path).constData(), &st) != 0) qFatal("cannot stat %s", qPrintable(path));
+  for (;;) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > st.st_ctim.tv_sec ||
+        (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace fixtures

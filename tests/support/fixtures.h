@@ -31,4 +31,8 @@ void writeJpeg(const QString& path, const JpegSpec& spec);
 // (the extended attribute user.DOSATTRIB holding "0x..").
 void setDosAttrib(const QString& path, std::uint32_t word);
 
+// Waits until the real-time clock has passed the entry's last change, so that a change
+// made after this shows in its times (they have the file system clock's coarse tick).
+void waitForTheClockToPass(const QString& path);
+
 }  // namespace fixtures
