@@ -257,8 +257,11 @@ class TestPathBox : public QObject {
     QFETCH(QString, current);
     QFETCH(QStringList, folders);
     QCOMPARE(Form1->ShellComboBox1->count(), 6);
+    // An unexpected "Error" box is answered, so that it fails the test instead of waiting.
+    fixtures::BoxAnswerer boxes;
     fixtures::enterPath("D:\\Photos");
     pickInChooser(row);
+    QCOMPARE(boxes.texts, QStringList());
     QCOMPARE(QString::fromStdString(CurrentPath), current);
     QCOMPARE(pathBox(), current);
     QCOMPARE(items(Form1->ListBox1), folders);
