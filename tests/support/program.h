@@ -1,6 +1,9 @@
 // For tests of the windows: the program's five windows started as the entry starts them.
 #pragma once
 
+#include <QTemporaryDir>
+#include <QTest>
+
 #include "boxes.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -8,9 +11,18 @@
 #include "unit4.h"
 #include "unit5.h"
 
-#include <QTest>
-
 namespace fixtures {
+
+// A temporary folder that drive D: stands for, from its creation on.
+class DriveD {
+ public:
+  DriveD() { qputenv("QUILLORA_DRIVES", ("D=" + dir_.path()).toUtf8()); }
+  QString path() const { return dir_.path(); }
+  QString at(const QString& rel) const { return dir_.filePath(rel); }
+
+ private:
+  QTemporaryDir dir_;
+};
 
 // Creates the windows in the program's order and shows the main one.
 inline void startProgram() {

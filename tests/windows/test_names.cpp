@@ -3,8 +3,8 @@
 // exactly as the file list does.
 #include <QAccessible>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QWindow>
+#include <optional>
 
 #include "fixtures.h"
 #include "program.h"
@@ -41,15 +41,10 @@ ShownBox readOpenBox() {
 class TestNames : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> drive_;
-
-  QString at(const QString& rel) const { return drive_->filePath(rel); }
+  std::optional<fixtures::DriveD> drive_;
 
  private Q_SLOTS:
-  void init() {
-    drive_ = std::make_unique<QTemporaryDir>();
-    qputenv("QUILLORA_DRIVES", ("D=" + drive_->path()).toUtf8());
-  }
+  void init() { drive_.emplace(); }
   void cleanup() { fixtures::stopProgram(); }
 
   void errorBoxShowsTheNameAsText_data() {
@@ -60,7 +55,7 @@ class TestNames : public QObject {
   }
   void errorBoxShowsTheNameAsText() {
     QFETCH(QString, name);
-    fixtures::writeFile(at(name), "not a picture");
+    fixtures::writeFile(drive_->at(name), "not a picture");
     fixtures::startProgram();
     const QString path = "D:\\" + name;
     QList<ShownBox> shown;
@@ -87,7 +82,7 @@ class TestNames : public QObject {
   }
   void viewerCaptionShowsTheNameAsText() {
     QFETCH(QString, name);
-    fixtures::writeJpeg(at(name), {});
+    fixtures::writeJpeg(drive_->at(name), {});
     fixtures::startProgram();
     const QString path = "D:\\" + name;
     fixtures::BoxAnswerer boxes;

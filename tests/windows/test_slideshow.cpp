@@ -1,6 +1,7 @@
 // The slide show over folders with files that fail to load: one that makes no
 // progress turns itself off after one box; one that does goes on past them.
-#include <QTemporaryDir>
+
+#include <optional>
 
 #include "fixtures.h"
 #include "program.h"
@@ -10,15 +11,10 @@ using fixtures::clickItem;
 class TestSlideShow : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> drive_;
-
-  QString at(const QString& rel) const { return drive_->filePath(rel); }
+  std::optional<fixtures::DriveD> drive_;
 
  private Q_SLOTS:
-  void init() {
-    drive_ = std::make_unique<QTemporaryDir>();
-    qputenv("QUILLORA_DRIVES", ("D=" + drive_->path()).toUtf8());
-  }
+  void init() { drive_.emplace(); }
   void cleanup() { fixtures::stopProgram(); }
 
   void failingFiles_data() {
@@ -57,9 +53,9 @@ class TestSlideShow : public QObject {
     QFETCH(bool, on);
     for (const QString& entry : files) {
       if (entry.startsWith('!'))
-        fixtures::writeFile(at(entry.mid(1)), "not a picture");
+        fixtures::writeFile(drive_->at(entry.mid(1)), "not a picture");
       else
-        fixtures::writeJpeg(at(entry), {});
+        fixtures::writeJpeg(drive_->at(entry), {});
     }
     fixtures::startProgram();
     Form2->Timer1->SetInterval(3600 * 1000);  // the test ticks by itself
@@ -71,7 +67,7 @@ class TestSlideShow : public QObject {
       QTRY_COMPARE(answerer.texts.size(), 2);
     else
       QTRY_COMPARE(QString::fromStdString(Form2->Caption()), "D:\\" + open);
-    for (const QString& name : breakLater) fixtures::writeFile(at(name), "not a picture");
+    for (const QString& name : breakLater) fixtures::writeFile(drive_->at(name), "not a picture");
     QTest::mouseClick(Form2->SpeedButton3, Qt::LeftButton);
     QVERIFY(SlideShowOn);
 

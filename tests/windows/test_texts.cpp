@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QMenuBar>
-#include <QTemporaryDir>
 
 #include "program.h"
 
@@ -43,12 +42,11 @@ QString shownText(QObject* control) {
 class TestTexts : public QObject {
   Q_OBJECT
 
-  QTemporaryDir drive_;
+  fixtures::DriveD drive_;
 
  private Q_SLOTS:
   void initTestCase() {
     QVERIFY(QDir(drive_.path()).mkdir(QStringLiteral("Photos")));  // an empty root cannot be listed
-    qputenv("QUILLORA_DRIVES", ("D=" + drive_.path()).toUtf8());
     fixtures::startProgram();
   }
   void cleanupTestCase() { fixtures::stopProgram(); }
