@@ -40,9 +40,9 @@ void slideTo(tk::TrackBar* slider, int position) {
 
 QString fieldText() { return QString::fromStdString(Form5->MaskEdit1->Text()); }
 
-// Runs the field's change handler, and cuts off a cascade of nested runs deeper
-// than any that ends goes, so that one that would not end fails the test instead
-// of overflowing the stack. How many runs an ending cascade takes is not its concern.
+// Runs the field's change handler and cuts off nested runs past a depth no ending
+// cascade reaches, so that a cascade that would not end fails the test instead of
+// overflowing the stack. How many runs an ending one takes is left open.
 class CascadeWatch {
  public:
   CascadeWatch() {
