@@ -1,15 +1,15 @@
 // For tests of the windows: the program's five windows started as the entry starts them.
 #pragma once
 
-#include <QTemporaryDir>
-#include <QTest>
-
 #include "boxes.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
 #include "unit4.h"
 #include "unit5.h"
+
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace fixtures {
 

@@ -1,13 +1,13 @@
 // The toolkit's own promises: handlers run inside the error handler, list
 // boxes report only the user's changes, entries are bytes kept exactly.
-#include <QKeySequence>
-
-#include "boxes.h"
 #include "combobox.h"
 #include "form.h"
 #include "listbox.h"
+#include "boxes.h"
 #include "maskedit.h"
 #include "speedbutton.h"
+
+#include <QKeySequence>
 
 class TestToolkit : public QObject {
   Q_OBJECT

@@ -1,12 +1,12 @@
 // The preview pane and the viewer, driven through real widgets and input
 // events over real JPEG files that drive D: points at.
-#include <QDir>
-#include <QScopeGuard>
-#include <QTemporaryDir>
-
 #include "fixtures.h"
 #include "picture.h"
 #include "program.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using fixtures::clickItem;
 using fixtures::doubleClickItem;
