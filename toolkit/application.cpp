@@ -81,6 +81,9 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 void ShowMessage(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, Application::instance()->Title(), text, QMessageBox::Ok,
                   QApplication::activeWindow());
+  // The text names files, and a name is never markup: "<h1>" or "<img src=...>" in it
+  // must show as written.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

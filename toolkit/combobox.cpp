@@ -16,6 +16,9 @@ constexpr int BytesRole = Qt::UserRole;
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);  // the history is the program's to keep
+  // The text is what the user typed: nothing completes it from the history,
+  // neither inline nor in a popup.
+  setCompleter(nullptr);
   // Keys reach the edit field directly or through the combo box, depending on
   // which of the two has the focus: watch both.
   lineEdit()->installEventFilter(this);

@@ -1,5 +1,6 @@
 // An editable drop-down whose text and entries are byte strings: a text set by
-// the program is read back exactly, even where it is not valid UTF-8.
+// the program is read back exactly, even where it is not valid UTF-8. Unlike
+// QComboBox it completes nothing: the text is what was typed or picked.
 #pragma once
 
 #include <QComboBox>

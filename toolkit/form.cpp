@@ -56,9 +56,18 @@ void Form::FormCreate() {
   if (OnCreate) Guard(OnCreate);
 }
 
-std::string Form::Caption() const { return windowTitle().toStdString(); }
+// Qt takes "[*]" in a window title for the place of a modified mark and drops it;
+// a caption is shown as it stands, so each one is doubled, Qt's way of quoting it.
+std::string Form::Caption() const {
+  return QString(windowTitle())
+      .replace(QLatin1String("[*][*]"), QLatin1String("[*]"))
+      .toStdString();
+}
 
-void Form::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+void Form::SetCaption(const std::string& caption) {
+  setWindowTitle(
+      QString::fromStdString(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+}
 
 int Form::Width() const { return frameGeometry().width(); }
 int Form::Height() const { return frameGeometry().height(); }

@@ -43,6 +43,9 @@ void MaskEdit::SetText(const std::string& text) {
   // Writing what is shown changes nothing, not even where the user types next.
   if (text == Text() || text == Value()) return;
   setText(QString::fromStdString(text));
+  // As in a native edit control, a new text puts the caret at its start, so the
+  // next digit typed overwrites the first position.
+  setCursorPosition(0);
 }
 
 std::string MaskEdit::Value() const {

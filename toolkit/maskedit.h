@@ -3,7 +3,8 @@
 // only: 9 an optional digit, 0 a required one, ASCII digits only. Typing
 // overwrites; an empty position shows as the blank. Change runs for every
 // change of the text, the user's and the program's, at once, also from inside
-// another Change run.
+// another Change run. A text the program sets puts the caret at the start; one
+// the field already shows changes nothing, neither Change nor the caret.
 #pragma once
 
 #include <QLineEdit>

@@ -12,6 +12,9 @@ bool SlideShowOn = false;
 
 namespace {
 
+// The entry the last slide-show tick failed to show; -1 once a picture was shown since.
+int FailedTickIndex = -1;
+
 // The folder is the browser's current one, not the path box text, which may
 // hold a path typed but not entered.
 std::string PicturePath(int index) { return CurrentPath + Form1->ListBox2->Item(index); }
@@ -36,6 +39,7 @@ TForm2::TForm2() : Timer1(new tk::Timer(this)) {
   ViewerCount = 0;
   ViewerIndex = 0;
   SlideShowOn = false;
+  FailedTickIndex = -1;
 
   setupUi(this);
   Loaded();
@@ -59,6 +63,7 @@ void TForm2::FormActivate() {
   ViewerCount = Form1->ListBox2->Count();
   ViewerIndex = index;
   SlideShowOn = false;
+  FailedTickIndex = -1;
   DecodeNext(1);
 }
 
@@ -72,6 +77,7 @@ void LoadViewerPicture() {
   const std::string path = PicturePath(ViewerIndex);
   Form2->Image1->LoadFromFile(path);
   Form2->SetCaption(path);
+  FailedTickIndex = -1;
 }
 
 void TForm2::SpeedButton1Click() {
@@ -97,7 +103,18 @@ void TForm2::FormKeyPress(char key) {
 
 void TForm2::Timer1Timer() {
   // While an error box is open, ticks wait: boxes never pile up.
-  if (SlideShowOn && !tk::Application::instance()->ShowingError()) SpeedButton2->Click();
+  if (!SlideShowOn || tk::Application::instance()->ShowingError()) return;
+  // The click's handler runs here rather than through the button, so that a failure is
+  // seen. A tick failing on the entry the tick before failed on, with nothing shown in
+  // between, makes no progress: the show stops, its error already reported once.
+  try {
+    SpeedButton2Click();
+  } catch (const std::exception&) {
+    const bool again = ViewerIndex == FailedTickIndex;
+    FailedTickIndex = ViewerIndex;
+    if (!again) throw;
+    SlideShowOn = false;
+  }
 }
 
 void TForm2::Image1DblClick() { Form1->Show(); }

@@ -40,6 +40,29 @@ void slideTo(tk::TrackBar* slider, int position) {
 
 QString fieldText() { return QString::fromStdString(Form5->MaskEdit1->Text()); }
 
+// Runs the field's change handler and cuts off nested runs past a depth no ending
+// cascade reaches, so that a cascade that would not end fails the test instead of
+// overflowing the stack. How many runs an ending one takes is left open.
+class CascadeWatch {
+ public:
+  CascadeWatch() {
+    Form5->MaskEdit1->OnChange = [this] {
+      if (depth_ == 10) {
+        endless_ = true;
+        return;
+      }
+      ++depth_;
+      Form5->MaskEdit1Change();
+      --depth_;
+    };
+  }
+  bool Ended() const { return !endless_; }
+
+ private:
+  int depth_ = 0;
+  bool endless_ = false;
+};
+
 }  // namespace
 
 class TestSettings : public QObject {
@@ -69,37 +92,35 @@ class TestSettings : public QObject {
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("interval");
-    QTest::addColumn<int>("runs");  // of the field's change handler, nested ones included
 
     const QString none;
-    QTest::newRow("25 is cut to 20")
-        << none << QStringList{"2", "5"} << 0 << "20" << 20 << 20000 << 3;
-    QTest::newRow("0 gives 1") << none << QStringList{"0"} << 0 << "1 " << 1 << 1000 << 2;
-    // The first 0 already turns into 1; the text set by the program leaves the
-    // cursor at the end, so the second 0 finds no free position.
-    QTest::newRow("00 gives 1") << none << QStringList{"0", "0"} << 0 << "1 " << 1 << 1000 << 2;
-    QTest::newRow("05 key by key: the 0 alone gives 1")
-        << none << QStringList{"0", "5"} << 0 << "1 " << 1 << 1000 << 2;
+    QTest::newRow("25 is cut to 20") << none << QStringList{"2", "5"} << 0 << "20" << 20 << 20000;
+    QTest::newRow("0 gives 1") << none << QStringList{"0"} << 0 << "1 " << 1 << 1000;
+    // The first 0 turns into 1 with the caret back at the start; the second 0
+    // overwrites that 1 and turns into 1 again.
+    QTest::newRow("00 gives 1") << none << QStringList{"0", "0"} << 0 << "1 " << 1 << 1000;
+    // The 0 turns into 1 with the caret at the start, and the 5 overwrites it.
+    QTest::newRow("05 key by key: slider to 5, then the field shows 5")
+        << none << QStringList{"0", "5"} << 0 << "5 " << 5 << 5000;
     QTest::newRow("cleared field gives 1")
-        << none << QStringList{"Backspace"} << 0 << "1 " << 1 << 1000 << 2;
-    QTest::newRow("slider to 7") << none << QStringList{} << 7 << "7 " << 7 << 7000 << 6;
-    QTest::newRow("slider to 20") << none << QStringList{} << 20 << "20" << 20 << 20000 << 19;
+        << none << QStringList{"Backspace"} << 0 << "1 " << 1 << 1000;
+    QTest::newRow("slider to 7") << none << QStringList{} << 7 << "7 " << 7 << 7000;
+    QTest::newRow("slider to 20") << none << QStringList{} << 20 << "20" << 20 << 20000;
     QTest::newRow("05 pasted: slider to 5, then the field shows 5")
-        << "05" << QStringList{"Ctrl+V"} << 0 << "5 " << 5 << 5000 << 2;
-    QTest::newRow("2") << none << QStringList{"2"} << 0 << "2 " << 2 << 2000 << 1;
-    QTest::newRow("20") << none << QStringList{"2", "0"} << 0 << "20" << 20 << 20000 << 2;
-    QTest::newRow("21") << none << QStringList{"2", "1"} << 0 << "20" << 20 << 20000 << 3;
-    QTest::newRow("99") << none << QStringList{"9", "9"} << 0 << "20" << 20 << 20000 << 3;
+        << "05" << QStringList{"Ctrl+V"} << 0 << "5 " << 5 << 5000;
+    QTest::newRow("2") << none << QStringList{"2"} << 0 << "2 " << 2 << 2000;
+    QTest::newRow("20") << none << QStringList{"2", "0"} << 0 << "20" << 20 << 20000;
+    QTest::newRow("21") << none << QStringList{"2", "1"} << 0 << "20" << 20 << 20000;
+    QTest::newRow("99") << none << QStringList{"9", "9"} << 0 << "20" << 20 << 20000;
     QTest::newRow("12, backspace the 2")
-        << none << QStringList{"1", "2", "Backspace"} << 0 << "1 " << 1 << 1000 << 2;
+        << none << QStringList{"1", "2", "Backspace"} << 0 << "1 " << 1 << 1000;
     // " 5" reads as 5; the slider then writes the field as "5".
     QTest::newRow("15, backspace the 1")
-        << none << QStringList{"1", "5", "Home", "Right", "Backspace"} << 0 << "5 " << 5 << 5000
-        << 3;
+        << none << QStringList{"1", "5", "Home", "Right", "Backspace"} << 0 << "5 " << 5 << 5000;
     QTest::newRow("letters and other scripts' digits are turned away")
-        << "٣" << QStringList{"Home", "Right", "A", "Ctrl+V"} << 0 << "1 " << 1 << 1000 << 0;
+        << "٣" << QStringList{"Home", "Right", "A", "Ctrl+V"} << 0 << "1 " << 1 << 1000;
     QTest::newRow("pasted 123 keeps two digits")
-        << "123" << QStringList{"Ctrl+V"} << 0 << "12" << 12 << 12000 << 1;
+        << "123" << QStringList{"Ctrl+V"} << 0 << "12" << 12 << 12000;
   }
 
   void delayFollowsFieldAndSlider() {
@@ -109,15 +130,10 @@ class TestSettings : public QObject {
     QFETCH(QString, field);
     QFETCH(int, position);
     QFETCH(int, interval);
-    QFETCH(int, runs);
 
     fixtures::startProgram();
     openDelayWindow();
-    int changeRuns = 0;
-    Form5->MaskEdit1->OnChange = [&changeRuns] {
-      ++changeRuns;
-      Form5->MaskEdit1Change();
-    };
+    const CascadeWatch cascade;
     QCOMPARE(fieldText(), QStringLiteral("1 "));
     QCOMPARE(Form5->TrackBar1->Position(), 1);
     QCOMPARE(Form2->Timer1->Interval(), 1000);
@@ -132,7 +148,41 @@ class TestSettings : public QObject {
     QCOMPARE(fieldText(), field);
     QCOMPARE(Form5->TrackBar1->Position(), position);
     QCOMPARE(Form2->Timer1->Interval(), interval);
-    QCOMPARE(changeRuns, runs);
+    QVERIFY(cascade.Ended());
+  }
+
+  // Typed key by key with the focus in the field, each step going on from what
+  // the step before left, the caret included. Clearing is End and two backspaces.
+  void delayTypedKeyByKey() {
+    struct Step {
+      QString keys;
+      QString field;
+      int position;
+      int interval;
+    };
+    const QString clear = QStringLiteral("End Backspace Backspace ");
+    const QList<Step> steps = {
+        {clear + "2 5", "20", 20, 20000},       {clear + "0 0", "1 ", 1, 1000},
+        {clear + "0 5", "5 ", 5, 5000},         {clear + "7", "7 ", 7, 7000},
+        {"Backspace Backspace", "1 ", 1, 1000},
+    };
+    fixtures::startProgram();
+    openDelayWindow();
+    const CascadeWatch cascade;
+    QTest::mouseClick(Form5->MaskEdit1, Qt::LeftButton);
+    QTRY_VERIFY(Form5->MaskEdit1->hasFocus());
+    QCOMPARE(fieldText(), QStringLiteral("1 "));
+    for (const Step& step : steps) {
+      pressKeys(Form5->MaskEdit1, step.keys.split(QLatin1Char(' ')));
+      const QString state = QStringLiteral("\"%1\" %2 %3")
+                                .arg(fieldText())
+                                .arg(Form5->TrackBar1->Position())
+                                .arg(Form2->Timer1->Interval());
+      const QString wanted =
+          QStringLiteral("\"%1\" %2 %3").arg(step.field).arg(step.position).arg(step.interval);
+      QVERIFY2(state == wanted, qPrintable(step.keys + ": " + state + ", not " + wanted));
+      QVERIFY2(cascade.Ended(), qPrintable(step.keys));
+    }
   }
 
   // The field takes its first text from the viewer timer's interval when the

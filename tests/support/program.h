@@ -8,9 +8,21 @@
 #include "unit4.h"
 #include "unit5.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace fixtures {
+
+// A temporary folder that drive D: stands for, from its creation on.
+class DriveD {
+ public:
+  DriveD() { qputenv("QUILLORA_DRIVES", ("D=" + dir_.path()).toUtf8()); }
+  QString path() const { return dir_.path(); }
+  QString at(const QString& rel) const { return dir_.filePath(rel); }
+
+ private:
+  QTemporaryDir dir_;
+};
 
 // Creates the windows in the program's order and shows the main one.
 inline void startProgram() {

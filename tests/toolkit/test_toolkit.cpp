@@ -4,7 +4,10 @@
 #include "form.h"
 #include "listbox.h"
 #include "boxes.h"
+#include "maskedit.h"
 #include "speedbutton.h"
+
+#include <QKeySequence>
 
 class TestToolkit : public QObject {
   Q_OBJECT
@@ -114,6 +117,58 @@ class TestToolkit : public QObject {
     QTest::keyClick(target, Qt::Key_A);
     QTest::keyClick(target, Qt::Key_Return);
     QCOMPARE(keys, QStringLiteral("a\r"));
+  }
+
+  // The caret after a write as a native edit control leaves it: at the start
+  // for a new text, where it was for the text already shown.
+  void maskEditCaretAfterWrites_data() {
+    QTest::addColumn<QString>("start");     // written by the program first
+    QTest::addColumn<QStringList>("keys");  // then typed
+    QTest::addColumn<QString>("write");     // then written by the program, unless null
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("changes");  // after the start was written
+    const QString none;
+    QTest::newRow("a new text puts the caret at the start") << "" << QStringList{} << "12"
+                                                            << "12" << 0 << 1;
+    QTest::newRow("the text shown changes nothing") << "12" << QStringList{"End"} << "12"
+                                                    << "12" << 2 << 0;
+    QTest::newRow("the value without its blank changes nothing") << "5" << QStringList{"End"} << "5"
+                                                                 << "5 " << 2 << 0;
+    QTest::newRow("a new text after typing") << "5" << QStringList{"End"} << "7"
+                                             << "7 " << 0 << 1;
+    QTest::newRow("a digit after a write overwrites the first position")
+        << "12" << QStringList{"3"} << none << "32" << 1 << 1;
+    QTest::newRow("digits fill the positions one after the other")
+        << "" << QStringList{"4", "5"} << none << "45" << 2 << 2;
+    QTest::newRow("a third digit finds no position")
+        << "12" << QStringList{"3", "4", "5"} << none << "34" << 2 << 2;
+    QTest::newRow("backspace blanks the position before the caret")
+        << "12" << QStringList{"End", "Backspace"} << none << "1 " << 1 << 1;
+    QTest::newRow("backspace at the start does nothing")
+        << "12" << QStringList{"Backspace"} << none << "12" << 0 << 0;
+  }
+  void maskEditCaretAfterWrites() {
+    QFETCH(QString, start);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, write);
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(int, changes);
+    tk::MaskEdit edit;
+    edit.setProperty("editMask", QStringLiteral("99;0; "));
+    edit.show();
+    edit.SetText(start.toStdString());
+    int changed = 0;
+    edit.OnChange = [&changed] { ++changed; };
+    for (const QString& name : keys) {
+      const QKeyCombination key = QKeySequence(name)[0];
+      QTest::keyClick(&edit, key.key(), key.keyboardModifiers());
+    }
+    if (!write.isNull()) edit.SetText(write.toStdString());
+    QCOMPARE(QString::fromStdString(edit.Text()), text);
+    QCOMPARE(edit.cursorPosition(), caret);
+    QCOMPARE(changed, changes);
   }
 
   void bytesKeptExactly() {

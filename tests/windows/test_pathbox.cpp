@@ -21,6 +21,13 @@ class TestPathBox : public QObject {
   void mkdir(const QString& rel) const { QVERIFY(QDir().mkpath(at(rel))); }
   void jpeg(const QString& rel) const { fixtures::writeJpeg(at(rel), {}); }
 
+  static QStringList history() {
+    QStringList out;
+    for (int i = 0; i < Form1->ComboBox1->Count(); ++i)
+      out << QString::fromStdString(Form1->ComboBox1->Item(i));
+    return out;
+  }
+
   bool chooserOpen() const { return Form1->ShellComboBox1->view()->isVisible(); }
   void pickInChooser(int row) {
     tk::ShellComboBox* chooser = Form1->ShellComboBox1;
@@ -131,11 +138,66 @@ class TestPathBox : public QObject {
     const QStringList typed{"D:\\Photos", "D:\\nowhere", "D:\\", "D:\\ro\\", "D:\\Photos", "E:\\"};
     fixtures::BoxAnswerer boxes;
     for (const QString& text : typed) fixtures::enterPath(text);
-    QStringList history;
-    for (int i = 0; i < Form1->ComboBox1->Count(); ++i)
-      history << QString::fromStdString(Form1->ComboBox1->Item(i));
-    QCOMPARE(history, typed.mid(1));
+    QCOMPARE(history(), typed.mid(1));
     QCOMPARE(boxes.texts, QStringList({"Error"}));
+  }
+
+  // Typed key by key, a text that begins an earlier one goes where it was typed:
+  // the box completes nothing from its history.
+  void prefixesOfEarlierTextsGoWhereTyped() {
+    struct Step {
+      QString typed;
+      QString current;  // CurrentPath after Enter
+      QString viewer;   // the viewer's caption when the Enter opened it
+    };
+    const QList<Step> steps = {
+        {"D:\\home\\Documents\\letters\\", "D:\\home\\Documents\\letters\\", ""},
+        {"D:\\home\\Documents\\", "D:\\home\\Documents\\", ""},
+        {"D:\\home\\", "D:\\home\\", ""},
+        {"D:\\Photos\\other.jpg", "D:\\Photos\\", "D:\\Photos\\other.jpg"},
+        {"D:\\Photos\\", "D:\\Photos\\", ""},
+        {"D:\\Photos", "D:\\Photos\\", ""},
+        {"D:\\", "D:\\", ""},
+    };
+    fixtures::BoxAnswerer boxes;
+    QStringList typed;
+    for (const Step& step : steps) {
+      if (Form2->isVisible()) {
+        Form2->close();
+        Form1->Show();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
+      }
+      fixtures::enterPath(step.typed);
+      typed << step.typed;
+      QCOMPARE(QString::fromStdString(CurrentPath), step.current);
+      QCOMPARE(pathBox(), step.current);
+      if (!step.viewer.isEmpty())
+        QTRY_COMPARE(QString::fromStdString(Form2->Caption()), step.viewer);
+      QCOMPARE(Form2->isVisible(), !step.viewer.isEmpty());
+    }
+    QCOMPARE(history(), typed.mid(typed.size() - 5));
+    QCOMPARE(boxes.texts, QStringList());
+  }
+
+  // Picking a history entry only puts it into the text; Enter goes there.
+  void pickingFromHistoryOnlyFillsTheText() {
+    fixtures::enterPath("D:\\Photos\\");
+    fixtures::enterPath("D:\\other\\");
+    tk::ComboBox* box = Form1->ComboBox1;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 5, box->height() / 2));
+    QTRY_VERIFY(box->view()->isVisible());
+    for (int i = 0; i < box->Count(); ++i) QTest::keyClick(box->view(), Qt::Key_Up);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QCOMPARE(pathBox(), QStringLiteral("D:\\Photos\\"));
+    QCOMPARE(QString::fromStdString(CurrentPath), QStringLiteral("D:\\other\\"));
+    QCOMPARE(items(Form1->ListBox2), QStringList({"cat.jpg"}));
+    QCOMPARE(history(), QStringList({"D:\\Photos\\", "D:\\other\\"}));
+
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(QString::fromStdString(CurrentPath), QStringLiteral("D:\\Photos\\"));
+    QCOMPARE(items(Form1->ListBox2), QStringList({"Cat.jpg", "other.jpg", "КОТ.jpg"}));
+    QCOMPARE(history(), QStringList({"D:\\Photos\\", "D:\\other\\", "D:\\Photos\\"}));
   }
 
   void pendingOpenServedOnce() {
@@ -195,8 +257,11 @@ class TestPathBox : public QObject {
     QFETCH(QString, current);
     QFETCH(QStringList, folders);
     QCOMPARE(Form1->ShellComboBox1->count(), 6);
+    // An unexpected "Error" box is answered, so that it fails the test instead of waiting.
+    fixtures::BoxAnswerer boxes;
     fixtures::enterPath("D:\\Photos");
     pickInChooser(row);
+    QCOMPARE(boxes.texts, QStringList());
     QCOMPARE(QString::fromStdString(CurrentPath), current);
     QCOMPARE(pathBox(), current);
     QCOMPARE(items(Form1->ListBox1), folders);

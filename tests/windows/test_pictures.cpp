@@ -5,11 +5,33 @@
 #include "program.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using fixtures::clickItem;
 using fixtures::doubleClickItem;
 using fixtures::items;
+
+namespace {
+
+// Runs a callback for each event of one type that an object receives.
+class EventWatch : public QObject {
+ public:
+  EventWatch(QObject* target, QEvent::Type type, std::function<void()> onEvent)
+      : type_(type), onEvent_(std::move(onEvent)) {
+    target->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) onEvent_();
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  std::function<void()> onEvent_;
+};
+
+}  // namespace
 
 class TestPictures : public QObject {
   Q_OBJECT
@@ -71,7 +93,6 @@ class TestPictures : public QObject {
     QCOMPARE(Form1->Image1->PictureSize(), QSize(300, 200));
     QCOMPARE(Form1->Image1->DrawRect(), QRect(0, 29, 126, 84));  // fitted and centred in 126 x 143
     QCOMPARE(Form1->Image1->GetCursor(), tk::Cursor::crHandPoint);
-    QCOMPARE(Form1->Label6->Caption(), FormatSize(QFileInfo(at("a.jpg")).size()));
     QVERIFY(PreviewLoaded);
 
     // The hand stays after the list has become empty.
@@ -80,6 +101,54 @@ class TestPictures : public QObject {
     fixtures::enterPath("D:\\empty\\");
     QCOMPARE(Form1->ListBox2->Count(), 0);
     QCOMPARE(Form1->Image1->GetCursor(), tk::Cursor::crHandPoint);
+  }
+
+  // The size label as a user reads it, for files of exact sizes: a small picture
+  // with bytes after its end.
+  void sizeLabel_data() {
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("1.5 Kb rounds to even 2") << 1536 << "2 Kb";
+    QTest::newRow("2.5 Kb rounds to even 2") << 2560 << "2 Kb";
+    QTest::newRow("just above half") << 2561 << "3 Kb";
+    QTest::newRow("last Kb form") << 1048575 << "1024 Kb";
+    QTest::newRow("one Mb") << 1048576 << "1.00 Mb";
+    QTest::newRow("a Mb and a half") << 1572864 << "1.50 Mb";
+  }
+  void sizeLabel() {
+    QFETCH(int, bytes);
+    QFETCH(QString, shown);
+    QByteArray file = fixtures::makeJpeg({.width = 8, .height = 8, .quality = 50});
+    QVERIFY(file.size() < bytes);
+    file.append(QByteArray(bytes - file.size(), '\0'));
+    fixtures::writeFile(at("sized.jpg"), file);
+    fixtures::enterPath("D:\\");
+    clickItem(Form1->ListBox2, "sized.jpg");
+    QCOMPARE(Form1->Image1->PictureSize(), QSize(8, 8));
+    QCOMPARE(QString::fromStdString(Form1->Label6->Caption()), shown);
+  }
+
+  // Before any preview was loaded, a double-click in the file list opens nothing.
+  void doubleClickBeforeAnyPreview_data() {
+    QTest::addColumn<QString>("target");  // a file, or empty for the space below the entries
+    QTest::addColumn<int>("errors");
+    QTest::newRow("on a file that cannot be loaded") << "bad.jpg" << 1;
+    QTest::newRow("below the entries") << "" << 0;
+  }
+  void doubleClickBeforeAnyPreview() {
+    QFETCH(QString, target);
+    QFETCH(int, errors);
+    fixtures::writeFile(at("bad.jpg"), "broken");
+    fixtures::enterPath("D:\\");
+    fixtures::BoxAnswerer boxes;
+    if (target.isEmpty())
+      QTest::mouseDClick(Form1->ListBox2->viewport(), Qt::LeftButton, {},
+                         QPoint(5, Form1->ListBox2->viewport()->height() - 3));
+    else
+      doubleClickItem(Form1->ListBox2, target);
+    QCOMPARE(boxes.texts.size(), errors);
+    QVERIFY(!PreviewLoaded);
+    QVERIFY(!Form2->isVisible());
   }
 
   void badFileKeepsPreview_data() {
@@ -216,6 +285,63 @@ class TestPictures : public QObject {
     QCOMPARE(caption(), std::string("D:\\a.jpg"));
     Form2->Timer1->Tick();  // the show goes on from the failed entry
     QCOMPARE(caption(), std::string("D:\\c.jpg"));
+  }
+
+  // A failed load on activation: the caption, the picture area, the count, the
+  // index and the slide show all stay as they were.
+  void failedActivationChangesNothing() {
+    Form2->Timer1->SetInterval(3600 * 1000);  // the test ticks by itself
+    QVERIFY(QDir(drive_->path()).mkdir("broken"));
+    fixtures::writeFile(at("broken/bad.jpg"), "broken");
+    openViewer("b.jpg");
+    QTest::mouseClick(Form2->SpeedButton3, Qt::LeftButton);
+    QVERIFY(SlideShowOn);
+    QTest::mouseDClick(Form2->Image1, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
+    // An area no activation would give, so that one that sized it would show.
+    Form2->Image1->SetWidth(50);
+    Form2->Image1->SetHeight(40);
+
+    fixtures::BoxAnswerer boxes;
+    fixtures::enterPath("D:\\broken\\");
+    clickItem(Form1->ListBox2, "bad.jpg");  // the preview fails
+    QTest::keyClick(Form1->ListBox2, Qt::Key_Return);
+    QTRY_COMPARE(boxes.texts.size(), 2);
+    QVERIFY2(boxes.texts[1].contains("D:\\broken\\bad.jpg"), qPrintable(boxes.texts[1]));
+    QCOMPARE(caption(), std::string("D:\\b.jpg"));
+    QCOMPARE(Form2->Image1->PictureSize(), QSize(200, 400));
+    QCOMPARE(Form2->Image1->size(), QSize(50, 40));
+    QCOMPARE(ViewerCount, 3);
+    QCOMPARE(ViewerIndex, 1);
+    QVERIFY(SlideShowOn);
+  }
+
+  // The caption names the new picture only once it is loaded: while the viewer
+  // draws it during decoding, the caption still names the one before.
+  void captionFollowsTheLoad() {
+    fixtures::writeJpeg(at("big.jpg"), {.width = 1600, .height = 1200, .progressive = true});
+    fixtures::enterPath("D:\\");
+    openViewer("a.jpg");
+    QTest::mouseDClick(Form2->Image1, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
+
+    bool activating = false;
+    QStringList captionsWhileDrawn;
+    const EventWatch paints(Form2->Image1, QEvent::Paint, [&] {
+      if (activating) captionsWhileDrawn << QString::fromStdString(caption());
+    });
+    const auto restore =
+        qScopeGuard([original = Form2->OnActivate] { Form2->OnActivate = original; });
+    Form2->OnActivate = [&] {
+      activating = true;
+      Form2->FormActivate();
+      activating = false;
+    };
+    clickItem(Form1->ListBox2, "big.jpg");
+    QTest::mouseClick(Form1->Image1, Qt::LeftButton);
+    QTRY_COMPARE(caption(), std::string("D:\\big.jpg"));
+    QVERIFY(!captionsWhileDrawn.isEmpty());  // the picture was drawn while it was decoded
+    QCOMPARE(captionsWhileDrawn.filter("big.jpg"), QStringList());
   }
 
   void openingWithNothingSelected() {

@@ -1,0 +1,101 @@
+// A file name is text, never markup: the error box, the viewer's caption and
+// their accessible texts show a name with tags, entities and placeholders in it
+// exactly as the file list does.
+#include <QAccessible>
+#include <QLabel>
+#include <QWindow>
+#include <optional>
+
+#include "fixtures.h"
+#include "program.h"
+
+using fixtures::clickItem;
+
+namespace {
+
+// How the open message box shows its text: the label's format, its text and the
+// text it gives to assistive technology.
+struct ShownBox {
+  Qt::TextFormat boxFormat = Qt::AutoText;
+  Qt::TextFormat labelFormat = Qt::AutoText;
+  QString labelText;
+  QString accessibleText;
+};
+
+ShownBox readOpenBox() {
+  ShownBox shown;
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (!box) return shown;
+  shown.boxFormat = box->textFormat();
+  if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    shown.labelFormat = label->textFormat();
+    shown.labelText = label->text();
+    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label))
+      shown.accessibleText = a->text(QAccessible::Name);
+  }
+  return shown;
+}
+
+}  // namespace
+
+class TestNames : public QObject {
+  Q_OBJECT
+
+  std::optional<fixtures::DriveD> drive_;
+
+ private Q_SLOTS:
+  void init() { drive_.emplace(); }
+  void cleanup() { fixtures::stopProgram(); }
+
+  void errorBoxShowsTheNameAsText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("tags") << "<h1>big <i>x.jpg";
+    QTest::newRow("a picture tag") << "<img src=\"secret.png\">.jpg";
+    QTest::newRow("an entity") << "a &amp; b.jpg";
+  }
+  void errorBoxShowsTheNameAsText() {
+    QFETCH(QString, name);
+    fixtures::writeFile(drive_->at(name), "not a picture");
+    fixtures::startProgram();
+    const QString path = "D:\\" + name;
+    QList<ShownBox> shown;
+    fixtures::BoxAnswerer boxes([&shown] { shown << readOpenBox(); });
+    clickItem(Form1->ListBox2, name);                  // the preview fails
+    QTest::keyClick(Form1->ListBox2, Qt::Key_Return);  // and so does the viewer
+    QTRY_COMPARE(shown.size(), 2);
+    for (const ShownBox& box : shown) {
+      QCOMPARE(box.boxFormat, Qt::PlainText);
+      QCOMPARE(box.labelFormat, Qt::PlainText);
+      QVERIFY2(box.labelText.contains(path), qPrintable(box.labelText));
+      QCOMPARE(box.accessibleText, box.labelText);
+    }
+  }
+
+  // The window system's title and the accessible name read as the path; Qt
+  // would take "[*]" for the placeholder of a modified mark and drop it.
+  void viewerCaptionShowsTheNameAsText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("tags") << "<b>bold<br>.jpg";
+    QTest::newRow("a placeholder") << "a[*]b.jpg";
+    QTest::newRow("two placeholders") << "a[*][*]b.jpg";
+    QTest::newRow("an ampersand") << "Tom & Jerry.jpg";
+  }
+  void viewerCaptionShowsTheNameAsText() {
+    QFETCH(QString, name);
+    fixtures::writeJpeg(drive_->at(name), {});
+    fixtures::startProgram();
+    const QString path = "D:\\" + name;
+    fixtures::BoxAnswerer boxes;
+    clickItem(Form1->ListBox2, name);
+    QTest::mouseClick(Form1->Image1, Qt::LeftButton);
+    QTRY_COMPARE(QString::fromStdString(Form2->Caption()), path);
+    QCOMPARE(Form2->windowHandle()->title(), path);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Form2);
+    QVERIFY(window);
+    QCOMPARE(window->text(QAccessible::Name), path);
+    QCOMPARE(boxes.texts, QStringList());
+  }
+};
+
+QUILLORA_TEST_MAIN(TestNames)
+#include "test_names.moc"
