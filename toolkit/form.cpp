@@ -150,6 +150,10 @@ void Form::resizeEvent(QResizeEvent* event) {
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && property("closeOnEscape").toBool()) {
+    Close();
+    return;
+  }
   const QString text = event->text();
   if (OnKeyPress && text.size() == 1 && text.at(0).unicode() < 128) {
     const char key = char(text.at(0).unicode());

@@ -8,6 +8,7 @@
 //   left, top     position on the screen when designed
 //   clientWidth, clientHeight   size of the client area (fixed for tool windows)
 //   alphaBlend, alphaBlendValue opacity of the whole window
+//   closeOnEscape  the Esc key does what the close box does
 #pragma once
 
 #include <QMainWindow>

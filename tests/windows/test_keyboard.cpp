@@ -1,6 +1,6 @@
 // The keys people expect of a picture browser on this desktop, pressed into the
 // real windows: arrows, pages and the wheel step in the viewer, F11 fills the
-// screen.
+// screen, Esc closes the small windows.
 #include "fixtures.h"
 #include "program.h"
 
@@ -170,6 +170,48 @@ class TestKeyboard : public QObject {
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
     QVERIFY(!Form2->FullScreen());
     QVERIFY(Form2->isMaximized());
+  }
+
+  // As the close box: hidden, with the state kept, whatever control has the focus.
+  void escapeClosesTheSmallWindows_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("transparency, on the slider") << "Form3" << "TrackBar1";
+    QTest::newRow("About") << "Form4" << "";
+    QTest::newRow("delay, in the field") << "Form5" << "MaskEdit1";
+    QTest::newRow("delay, on the slider") << "Form5" << "TrackBar1";
+  }
+  void escapeClosesTheSmallWindows() {
+    QFETCH(QString, window);
+    QFETCH(QString, focus);
+    tk::Form* form = window == "Form3" ? static_cast<tk::Form*>(Form3)
+                     : window == "Form4" ? static_cast<tk::Form*>(Form4)
+                                         : static_cast<tk::Form*>(Form5);
+    (window == "Form3" ? Form1->N4 : window == "Form4" ? Form1->N6 : Form1->N7)->trigger();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(form));
+    if (window == "Form3") Form3->TrackBar1->SetPosition(100);
+    if (window == "Form5") Form5->TrackBar1->SetPosition(7);
+    if (!focus.isEmpty()) {
+      QWidget* control = form->findChild<QWidget*>(focus);
+      control->setFocus();
+      QTRY_VERIFY(control->hasFocus());
+    }
+    press(form, Qt::Key_Escape);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(Form1->AlphaBlendValue(), window == "Form3" ? 100 : 255);
+    QCOMPARE(Form2->Timer1->Interval(), window == "Form5" ? 7000 : 1000);
+    form->Show();
+    QTRY_VERIFY(form->isVisible());
+    if (window == "Form5") QCOMPARE(Form5->MaskEdit1->Text(), std::string("7 "));
+  }
+
+  void escapeLeavesTheMainWindow() {
+    Form1->ListBox1->setFocus();
+    press(Form1, Qt::Key_Escape);
+    Form1->ComboBox1->lineEdit()->setFocus();
+    press(Form1, Qt::Key_Escape);
+    QVERIFY(Form1->isVisible());
+    QVERIFY(!tk::Application::instance()->Terminated());
   }
 };
 
