@@ -1,6 +1,6 @@
 // The keys people expect of a picture browser on this desktop, pressed into the
 // real windows: arrows, pages and the wheel step in the viewer, F11 fills the
-// screen, Esc closes the small windows.
+// screen, Esc closes the small windows, and the list with the focus shows it.
 #include "fixtures.h"
 #include "program.h"
 
@@ -10,6 +10,8 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
 
 using fixtures::clickItem;
 
@@ -28,6 +30,20 @@ void turnWheel(int delta) {
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QSpontaneKeyEvent::setSpontaneous(&wheel);
   qApp->notify(Form2->Image1, &wheel);
+}
+
+// Where two pictures of one widget differ plainly to the eye, not by a faint tint.
+QRect differing(const QImage& a, const QImage& b) {
+  QRect out;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      const int contrast = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                     std::abs(p.blue() - q.blue())});
+      if (contrast >= 96) out |= QRect(x, y, 1, 1);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -212,6 +228,48 @@ class TestKeyboard : public QObject {
     press(Form1, Qt::Key_Escape);
     QVERIFY(Form1->isVisible());
     QVERIFY(!tk::Application::instance()->Terminated());
+  }
+
+  // The list the keys go to shows it: a frame on the current row, or around the list when
+  // no row is current (nothing is chosen until the user chooses).
+  void focusedListShowsIt_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("chosen");  // empty: nothing chosen
+    QTest::newRow("folders, nothing chosen") << "ListBox1" << "";
+    QTest::newRow("files, one chosen") << "ListBox2" << "b.jpg";
+    QTest::newRow("folders, one chosen") << "ListBox1" << "empty";
+  }
+  void focusedListShowsIt() {
+    QFETCH(QString, list);
+    QFETCH(QString, chosen);
+    tk::ListBox* box = Form1->findChild<tk::ListBox*>(list);
+    tk::ListBox* other = box == Form1->ListBox1 ? Form1->ListBox2 : Form1->ListBox1;
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    if (!chosen.isEmpty()) clickItem(box, chosen);
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    const QImage without = box->grab().toImage();
+    press(Form1, box == Form1->ListBox1 ? Qt::Key_Backtab : Qt::Key_Tab);
+    QTRY_VERIFY(box->hasFocus());
+    const QImage with = box->grab().toImage();
+    const QRect changed = differing(without, with);
+    QVERIFY(!changed.isEmpty());
+    if (!chosen.isEmpty()) {
+      const QModelIndex row = box->model()->index(box->ItemIndex(), 0);
+      const QRect rowRect = box->visualRect(row).translated(box->viewport()->pos());
+      QVERIFY2(rowRect.contains(changed), "the frame is on the chosen row");
+    }
+  }
+
+  void emptyListShowsFocus() {
+    fixtures::enterPath(QStringLiteral("D:\\empty\\"));
+    QCOMPARE(Form1->ListBox2->Count(), 0);
+    Form1->ListBox1->setFocus();
+    QTRY_VERIFY(Form1->ListBox1->hasFocus());
+    const QImage without = Form1->ListBox2->grab().toImage();
+    press(Form1, Qt::Key_Tab);
+    QTRY_VERIFY(Form1->ListBox2->hasFocus());
+    QVERIFY(!differing(without, Form1->ListBox2->grab().toImage()).isEmpty());
   }
 };
 
