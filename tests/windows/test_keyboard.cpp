@@ -191,20 +191,20 @@ class TestKeyboard : public QObject {
   // As the close box: hidden, with the state kept, whatever control has the focus.
   void escapeClosesTheSmallWindows_data() {
     QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("menuItem");  // that opens it
     QTest::addColumn<QString>("focus");
-    QTest::newRow("transparency, on the slider") << "Form3" << "TrackBar1";
-    QTest::newRow("About") << "Form4" << "";
-    QTest::newRow("delay, in the field") << "Form5" << "MaskEdit1";
-    QTest::newRow("delay, on the slider") << "Form5" << "TrackBar1";
+    QTest::newRow("transparency, on the slider") << "Form3" << "N4" << "TrackBar1";
+    QTest::newRow("About") << "Form4" << "N6" << "";
+    QTest::newRow("delay, in the field") << "Form5" << "N7" << "MaskEdit1";
+    QTest::newRow("delay, on the slider") << "Form5" << "N7" << "TrackBar1";
   }
   void escapeClosesTheSmallWindows() {
     QFETCH(QString, window);
+    QFETCH(QString, menuItem);
     QFETCH(QString, focus);
-    tk::Form* form = window == "Form3" ? static_cast<tk::Form*>(Form3)
-                     : window == "Form4" ? static_cast<tk::Form*>(Form4)
-                                         : static_cast<tk::Form*>(Form5);
-    (window == "Form3" ? Form1->N4 : window == "Form4" ? Form1->N6 : Form1->N7)->trigger();
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(form));
+    Form1->findChild<QAction*>(menuItem)->trigger();
+    QTRY_COMPARE(QApplication::activeWindow()->objectName(), window);
+    auto* form = static_cast<tk::Form*>(QApplication::activeWindow());
     if (window == "Form3") Form3->TrackBar1->SetPosition(100);
     if (window == "Form5") Form5->TrackBar1->SetPosition(7);
     if (!focus.isEmpty()) {
