@@ -20,7 +20,7 @@ class QAction;
 
 namespace tk {
 
-// Keys that type no character, as OnKeyDown reports them.
+// Keys that type no character, as OnKeyDown reports them (vkPrior, vkNext: Page Up, Page Down).
 enum class Key { vkPrior, vkNext, vkLeft, vkUp, vkRight, vkDown, vkF11 };
 
 class Form : public QMainWindow {
