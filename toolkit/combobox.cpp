@@ -64,6 +64,9 @@ void ComboBox::Delete(int index) {
 
 bool ComboBox::event(QEvent* event) {
   applyLayoutProperty(this, event);
+  // The edit field holds the focus inside the box, and a screen reader names the box by
+  // its text: the field carries the layout's name for the box.
+  if (event->type() == QEvent::Show) lineEdit()->setAccessibleName(accessibleName());
   return QComboBox::event(event);
 }
 

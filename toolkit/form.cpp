@@ -9,8 +9,38 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWheelEvent>
+
+#include <optional>
 
 namespace tk {
+
+namespace {
+
+std::optional<Key> keyDown(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_PageUp:
+      return Key::vkPrior;
+    case Qt::Key_PageDown:
+      return Key::vkNext;
+    case Qt::Key_Left:
+      return Key::vkLeft;
+    case Qt::Key_Up:
+      return Key::vkUp;
+    case Qt::Key_Right:
+      return Key::vkRight;
+    case Qt::Key_Down:
+      return Key::vkDown;
+    case Qt::Key_F11:
+      return Key::vkF11;
+    default:
+      return std::nullopt;
+  }
+}
+
+constexpr int Notch = 120;  // of the wheel, in eighths of a degree
+
+}  // namespace
 
 Form::Form(QWidget* parent)
     : QMainWindow(parent), mainForm_(Application::instance()->MainForm() == nullptr) {
@@ -85,6 +115,10 @@ void Form::Show() {
 
 void Form::Close() { close(); }
 
+void Form::SetFullScreen(bool on) {
+  setWindowState(on ? windowState() | Qt::WindowFullScreen : windowState() & ~Qt::WindowFullScreen);
+}
+
 void Form::SetAlphaBlend(bool on) {
   alphaBlend_ = on;
   applyOpacity();
@@ -125,13 +159,40 @@ void Form::resizeEvent(QResizeEvent* event) {
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && property("closeOnEscape").toBool()) {
+    Close();
+    return;
+  }
   const QString text = event->text();
   if (OnKeyPress && text.size() == 1 && text.at(0).unicode() < 128) {
     const char key = char(text.at(0).unicode());
     Guard([this, key] { OnKeyPress(key); });
     return;
   }
+  const std::optional<Key> key = text.isEmpty() ? keyDown(event->key()) : std::nullopt;
+  if (OnKeyDown && key) {
+    Guard([this, key] { OnKeyDown(*key); });
+    return;
+  }
   QMainWindow::keyPressEvent(event);
+}
+
+void Form::wheelEvent(QWheelEvent* event) {
+  const int turned = event->angleDelta().y();
+  if (turned == 0 || (!OnMouseWheelDown && !OnMouseWheelUp)) {
+    QMainWindow::wheelEvent(event);
+    return;
+  }
+  // Fine-grained wheels and touchpads send parts of a notch; a turn the other way starts afresh.
+  if ((turned > 0) != (wheelTurned_ > 0)) wheelTurned_ = 0;
+  wheelTurned_ += turned;
+  const int notches = wheelTurned_ / Notch;
+  wheelTurned_ -= notches * Notch;
+  for (int i = 0; i < notches; ++i)
+    if (OnMouseWheelUp) Guard(OnMouseWheelUp);
+  for (int i = 0; i > notches; --i)
+    if (OnMouseWheelDown) Guard(OnMouseWheelDown);
+  event->accept();
 }
 
 void Form::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 //   left, top     position on the screen when designed
 //   clientWidth, clientHeight   size of the client area (fixed for tool windows)
 //   alphaBlend, alphaBlendValue opacity of the whole window
+//   closeOnEscape  the Esc key does what the close box does
 #pragma once
 
 #include <QMainWindow>
@@ -19,6 +20,9 @@ class QAction;
 
 namespace tk {
 
+// Keys that type no character, as OnKeyDown reports them (vkPrior, vkNext: Page Up, Page Down).
+enum class Key { vkPrior, vkNext, vkLeft, vkUp, vkRight, vkDown, vkF11 };
+
 class Form : public QMainWindow {
   Q_OBJECT
  public:
@@ -28,7 +32,11 @@ class Form : public QMainWindow {
   std::function<void()> OnCreate;
   std::function<void()> OnActivate;
   std::function<void()> OnResize;
-  std::function<void(char key)> OnKeyPress;
+  std::function<void(char key)> OnKeyPress;  // keys that type a character
+  std::function<void(Key key)> OnKeyDown;    // the keys above, which type none
+  // Once per notch the mouse wheel turns, over the form or a control that leaves it the wheel.
+  std::function<void()> OnMouseWheelDown;
+  std::function<void()> OnMouseWheelUp;
 
   // Call once the layout is built: applies its sizes and border.
   void Loaded();
@@ -47,6 +55,10 @@ class Form : public QMainWindow {
   // The main form ends the program; any other form hides and keeps its state.
   void Close();
 
+  // The whole screen, no frame; leaving it restores the state before (maximised or not).
+  bool FullScreen() const { return isFullScreen(); }
+  void SetFullScreen(bool on);
+
   bool AlphaBlend() const { return alphaBlend_; }
   void SetAlphaBlend(bool on);
   int AlphaBlendValue() const { return alphaBlendValue_; }
@@ -62,6 +74,7 @@ class Form : public QMainWindow {
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -71,6 +84,7 @@ class Form : public QMainWindow {
   bool alphaBlend_ = false;
   int alphaBlendValue_ = 255;
   bool loaded_ = false;
+  int wheelTurned_ = 0;  // of the notch under way, in eighths of a degree
 };
 
 }  // namespace tk

@@ -1,5 +1,6 @@
 #include "image.h"
 
+#include "accessible.h"
 #include "ahead.h"
 #include "application.h"
 #include "drives.h"
@@ -12,7 +13,7 @@
 
 namespace tk {
 
-Image::Image(QWidget* parent) : QWidget(parent) {}
+Image::Image(QWidget* parent) : QWidget(parent) { installAccessibility(); }
 
 Image::~Image() = default;
 
@@ -66,6 +67,7 @@ void Image::load(const std::string& hostPath, const std::string& displayName) {
   displayName_ = displayName;
   scaled_ = QImage();
   update();
+  announceNewContent(this);
 }
 
 void Image::LoadFromResource(const QString& name) {
@@ -77,6 +79,7 @@ void Image::LoadFromResource(const QString& name) {
   image_ = std::move(loaded.image);
   pictureSize_ = loaded.size;
   hostPath_.clear();
+  displayName_.clear();
   scaled_ = QImage();
   update();
 }

@@ -40,6 +40,8 @@ class Image : public QWidget {
 
   // The picture's own size (turned upright), empty when there is none.
   QSize PictureSize() const { return pictureSize_; }
+  // The drive-form path of the file shown; empty for a built-in picture.
+  const std::string& PicturePath() const { return displayName_; }
   // What is drawn, as decoded (possibly DCT-scaled below the picture's size).
   const QImage& Decoded() const { return image_; }
 

@@ -1,5 +1,6 @@
 #include "label.h"
 
+#include "accessible.h"
 #include "application.h"
 #include "properties.h"
 
@@ -10,6 +11,7 @@ namespace tk {
 Label::Label(QWidget* parent) : QLabel(parent) {
   // Captions keep their trailing spaces: they widen the click area.
   setTextFormat(Qt::PlainText);
+  installAccessibility();
 }
 
 void Label::SetFontColor(const char* colorName) { setFontColor(this, colorByName(QLatin1String(colorName))); }
@@ -34,8 +36,11 @@ bool Label::event(QEvent* event) {
 
 void Label::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
-    Guard(OnClick);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Click();
+}
+
+void Label::Click() {
+  if (OnClick) Guard(OnClick);
 }
 
 void Label::enterEvent(QEnterEvent* event) {

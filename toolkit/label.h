@@ -17,6 +17,9 @@ class Label : public QLabel {
   std::function<void()> OnMouseEnter;
   std::function<void()> OnMouseLeave;
 
+  // A click made by the program (a screen reader's press), run as a user's click.
+  void Click();
+
   std::string Caption() const { return text().toStdString(); }
   void SetCaption(const std::string& caption);
   // A colour by its layout name: clWindowText, clBlue, clGreen, ...

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
+#include <QPainter>
 
 namespace tk {
 
@@ -133,6 +134,24 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
   ++userInput_;
   QListView::keyPressEvent(event);
   --userInput_;
+}
+
+void ListBox::paintEvent(QPaintEvent* event) {
+  QListView::paintEvent(event);
+  if (!hasFocus()) return;
+  // Styles draw the focus faintly over a chosen row, or not at all where no row is
+  // current (nothing is until the user chooses): a dotted frame shows where the keys go.
+  const QModelIndex current = currentIndex();
+  const bool chosen = current.isValid() && selectionModel()->isSelected(current);
+  const QColor ink = palette().color(chosen ? QPalette::HighlightedText : QPalette::Text);
+  QPainter p(viewport());
+  p.setPen(QPen(ink, 1, Qt::DotLine));
+  p.drawRect((current.isValid() ? visualRect(current) : viewport()->rect()).adjusted(0, 0, -1, -1));
+}
+
+void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QListView::currentChanged(current, previous);
+  viewport()->update();  // the focus frame may move between a row and the whole list
 }
 
 }  // namespace tk

@@ -2,7 +2,8 @@
 // (mouse or keyboard), never those the program makes. Reading an entry outside
 // the list raises ListIndexError. Appends are cheap: the view learns of them in
 // one batch when control returns to the message loop, so a folder of 100,000
-// names fills the list at once.
+// names fills the list at once. The list with the keyboard focus always shows
+// it, also while no entry is chosen.
 #pragma once
 
 #include <QListView>
@@ -46,6 +47,8 @@ class ListBox : public QListView {
   void focusInEvent(QFocusEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   friend class ListBoxModel;

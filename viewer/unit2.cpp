@@ -47,6 +47,9 @@ TForm2::TForm2() : Timer1(new tk::Timer(this)) {
   OnActivate = [this] { FormActivate(); };
   OnResize = [this] { FormResize(); };
   OnKeyPress = [this](char key) { FormKeyPress(key); };
+  OnKeyDown = [this](tk::Key key) { FormKeyDown(key); };
+  OnMouseWheelDown = [this] { FormMouseWheelDown(); };
+  OnMouseWheelUp = [this] { FormMouseWheelUp(); };
   SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
   SpeedButton2->OnClick = [this] { SpeedButton2Click(); };
   SpeedButton3->OnClick = [this] { SpeedButton3Click(); };
@@ -100,6 +103,29 @@ void TForm2::FormKeyPress(char key) {
   else if (key == '\b')
     SpeedButton1->Click();
 }
+
+// The keys that type no character and the wheel step as this desktop's picture viewers do.
+void TForm2::FormKeyDown(tk::Key key) {
+  switch (key) {
+    case tk::Key::vkRight:
+    case tk::Key::vkDown:
+    case tk::Key::vkNext:
+      SpeedButton2->Click();
+      break;
+    case tk::Key::vkLeft:
+    case tk::Key::vkUp:
+    case tk::Key::vkPrior:
+      SpeedButton1->Click();
+      break;
+    case tk::Key::vkF11:
+      SetFullScreen(!FullScreen());  // the new size runs FormResize
+      break;
+  }
+}
+
+void TForm2::FormMouseWheelDown() { SpeedButton2->Click(); }
+
+void TForm2::FormMouseWheelUp() { SpeedButton1->Click(); }
 
 void TForm2::Timer1Timer() {
   // While an error box is open, ticks wait: boxes never pile up.

@@ -16,6 +16,9 @@ class TForm2 : public tk::Form, public Ui::TForm2 {
   void FormActivate();
   void FormResize();
   void FormKeyPress(char key);
+  void FormKeyDown(tk::Key key);
+  void FormMouseWheelDown();
+  void FormMouseWheelUp();
   void SpeedButton1Click();
   void SpeedButton2Click();
   void SpeedButton3Click();

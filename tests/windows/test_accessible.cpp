@@ -1,0 +1,163 @@
+// What a screen reader hears of the five windows: Qt's accessibility interfaces
+// of the real controls, queried as the bridge queries them.
+#include "fixtures.h"
+#include "program.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QTemporaryDir>
+
+using fixtures::clickItem;
+
+namespace {
+
+QAccessibleInterface* accessible(QWidget* widget) {
+  return QAccessible::queryAccessibleInterface(widget);
+}
+
+QString nameOf(QWidget* widget) { return accessible(widget)->text(QAccessible::Name); }
+QString descriptionOf(QWidget* widget) {
+  return accessible(widget)->text(QAccessible::Description);
+}
+
+// "Form1/ListBox1": a control of one of the five windows, by the names the layouts give.
+QWidget* control(const QString& path) {
+  const QString window = path.section(QLatin1Char('/'), 0, 0);
+  const QString name = path.section(QLatin1Char('/'), 1);
+  for (QWidget* form : std::initializer_list<QWidget*>{Form1, Form2, Form3, Form4, Form5})
+    if (form->objectName() == window) return form->findChild<QWidget*>(name);
+  return nullptr;
+}
+
+}  // namespace
+
+class TestAccessible : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> drive_;
+
+  QString at(const QString& rel) const { return drive_->filePath(rel); }
+
+ private Q_SLOTS:
+  void init() {
+    drive_ = std::make_unique<QTemporaryDir>();
+    qputenv("QUILLORA_DRIVES", ("D=" + drive_->path()).toUtf8());
+    QVERIFY(QDir(drive_->path()).mkdir(QStringLiteral("Photos")));
+    fixtures::writeJpeg(at(QStringLiteral("a.jpg")), {});
+    fixtures::writeJpeg(at(QStringLiteral("b.jpg")), {.seed = 2});
+    fixtures::startProgram();
+  }
+  void cleanup() { fixtures::stopProgram(); }
+
+  void controlsAreNamed_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    const auto row = [](const char* control, QAccessible::Role role, const char* name,
+                        const char* description = "") {
+      QTest::newRow(control) << QString::fromLatin1(control) << int(role) << QString::fromUtf8(name)
+                             << QString::fromUtf8(description);
+    };
+    row("Form1/ListBox1", QAccessible::List, "Папки");
+    row("Form1/ListBox2", QAccessible::List, "Файлы");
+    // The strip's caption ends in spaces that widen its click area.
+    row("Form1/Label1", QAccessible::Button, "Папки", "Открыть проводник");
+    row("Form1/Label2", QAccessible::StaticText, "Файлы:");
+    row("Form1/Image1", QAccessible::Graphic, "Просмотр");  // the placeholder has no file name
+    row("Form2/SpeedButton1", QAccessible::Button, "Предыдущий");
+    row("Form2/SpeedButton2", QAccessible::Button, "Следующий");
+    row("Form2/SpeedButton3", QAccessible::Button, "Слайд шоу");
+    row("Form2/Image1", QAccessible::Graphic, "");  // no picture shown yet
+    row("Form3/TrackBar1", QAccessible::Slider, "Прозрачность");
+    row("Form5/TrackBar1", QAccessible::Slider, "Задержка");
+    row("Form5/MaskEdit1", QAccessible::EditableText, "Задержка");
+  }
+  void controlsAreNamed() {
+    QFETCH(QString, control);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QWidget* widget = ::control(control);
+    QVERIFY(widget);
+    QCOMPARE(int(accessible(widget)->role()), role);
+    QCOMPARE(nameOf(widget), name);
+    QCOMPARE(descriptionOf(widget), description);
+  }
+
+  // Whatever takes the keyboard focus in any window says what it is.
+  void everyFocusableControlHasAName() {
+    for (QWidget* form : std::initializer_list<QWidget*>{Form1, Form2, Form3, Form4, Form5}) {
+      for (QWidget* widget : form->findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() ||
+            widget->objectName().isEmpty() || widget->objectName().startsWith(u"qt_"))
+          continue;
+        QVERIFY2(!nameOf(widget).isEmpty(), qPrintable(widget->objectName()));
+      }
+    }
+  }
+
+  // On this desktop a combo box is named by its text; what takes the focus in it is its
+  // edit field, which carries the path box's name.
+  void pathBoxIsNamed() {
+    QTest::keyClick(Form1, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form1->ComboBox1);
+    QAccessibleInterface* box = accessible(Form1->ComboBox1);
+    QCOMPARE(box->role(), QAccessible::ComboBox);
+    QAccessibleInterface* field = box->focusChild();
+    QVERIFY(field);
+    QCOMPARE(field->role(), QAccessible::EditableText);
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Путь"));
+    QCOMPARE(field->text(QAccessible::Value), QStringLiteral("D:\\"));
+  }
+
+  void pressingTheStripOpensTheChooser() {
+    QAccessibleActionInterface* actions = accessible(Form1->Label1)->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    QVERIFY(!Form1->ShellComboBox1->isVisible());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(Form1->ShellComboBox1->isVisible());  // as a click on the strip does
+  }
+
+  // File names reach the screen reader as the program holds them: no markup, nothing dropped.
+  void pictureNamesArePlainText_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("plain") << "c.jpg";
+    QTest::newRow("Cyrillic") << "Ёлка у дома.jpg";
+    QTest::newRow("looks like markup") << "<b>bold<b> &amp; \"quoted\".jpg";
+    QTest::newRow("spaces at both ends") << "  spaced  .jpg";
+  }
+  void pictureNamesArePlainText() {
+    QFETCH(QString, file);
+    fixtures::writeJpeg(at(file), {.seed = 3});
+    fixtures::enterPath(QStringLiteral("D:\\"));
+    clickItem(Form1->ListBox2, file);
+    QCOMPARE(descriptionOf(Form1->Image1).toUtf8(), file.toUtf8());
+    QCOMPARE(nameOf(Form1->Image1), QStringLiteral("Просмотр"));
+
+    QTest::keyClick(Form1->ListBox2, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
+    const QByteArray path = "D:\\" + file.toUtf8();
+    QCOMPARE(nameOf(Form2->Image1).toUtf8(), path);
+  }
+
+  // Stepping says the new picture's path; a file that cannot be shown leaves the old one.
+  void viewerNamesThePictureShown() {
+    fixtures::writeFile(at(QStringLiteral("c.jpg")), "not a picture");
+    fixtures::enterPath(QStringLiteral("D:\\"));
+    clickItem(Form1->ListBox2, QStringLiteral("a.jpg"));
+    QTest::keyClick(Form1->ListBox2, Qt::Key_Return);
+    QTRY_COMPARE(nameOf(Form2->Image1), QStringLiteral("D:\\a.jpg"));
+    QTest::mouseClick(Form2->SpeedButton2, Qt::LeftButton);
+    QCOMPARE(nameOf(Form2->Image1), QStringLiteral("D:\\b.jpg"));
+    fixtures::BoxAnswerer boxes;
+    QTest::mouseClick(Form2->SpeedButton2, Qt::LeftButton);
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(nameOf(Form2->Image1), QStringLiteral("D:\\b.jpg"));
+  }
+};
+
+QUILLORA_TEST_MAIN(TestAccessible)
+#include "test_accessible.moc"
