@@ -103,8 +103,12 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
     n = starN;
     p = starP;
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  // What is left matches the end of the name when it is stars, or stars and dots ending
+  // in a star: a dot before a trailing star also stands for no extension at all
+  // ("*.*" takes "noext", "Photos.*" takes "Photos").
+  const std::string_view rest = pattern.substr(p);
+  return rest.empty() ||
+         (rest.back() == '*' && rest.find_first_not_of(".*") == std::string_view::npos);
 }
 
 bool sameName(std::string_view a, std::string_view b) {

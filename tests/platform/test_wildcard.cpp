@@ -34,6 +34,30 @@ class TestWildcard : public QObject {
     QTest::newRow("jpg, dot name") << QByteArray("*.jpg") << QByteArray(".jpg") << true;
     QTest::newRow("jpg, dot") << QByteArray("*.jpg") << QByteArray(".") << false;
     QTest::newRow("jpg, dot dot") << QByteArray("*.jpg") << QByteArray("..") << false;
+    QTest::newRow("star dot star takes a name without a dot")
+        << QByteArray("*.*") << QByteArray("noext") << true;
+    QTest::newRow("name dot star takes the bare name")
+        << QByteArray("Photos.*") << QByteArray("PHOTOS") << true;
+    QTest::newRow("name dot star takes an extension")
+        << QByteArray("noext.*") << QByteArray("noext.jpg") << true;
+    QTest::newRow("name dot star needs the whole name")
+        << QByteArray("Photos.*") << QByteArray("Photo") << false;
+    QTest::newRow("name dot star is no prefix") << QByteArray("a.*") << QByteArray("ab") << false;
+    QTest::newRow("dot star after a star") << QByteArray("a*.*") << QByteArray("abc") << true;
+    QTest::newRow("dot star twice") << QByteArray("*.*.*") << QByteArray("noext") << true;
+    QTest::newRow("dot star after an extension")
+        << QByteArray("x.jpg.*") << QByteArray("x.jpg") << true;
+    QTest::newRow("dot question needs a character")
+        << QByteArray("noext.?") << QByteArray("noext") << false;
+    QTest::newRow("dot star at the start needs the dot")
+        << QByteArray(".*") << QByteArray("noext") << false;
+    // Trailing dots are kept on purpose, so a final dot is a plain character.
+    QTest::newRow("final dot is a character")
+        << QByteArray("noext.") << QByteArray("noext") << false;
+    QTest::newRow("star dot takes a final dot") << QByteArray("*.") << QByteArray("end.") << true;
+    QTest::newRow("star dot does not take a name without a dot")
+        << QByteArray("*.") << QByteArray("noext") << false;
+    QTest::newRow("jpg, no extension") << QByteArray("*.jpg") << QByteArray("jpg") << false;
     QTest::newRow("question takes one") << QByteArray("a?c") << QByteArray("abc") << true;
     QTest::newRow("question takes not none") << QByteArray("a?c") << QByteArray("ac") << false;
     QTest::newRow("question takes not two") << QByteArray("a?c") << QByteArray("abbc") << false;
