@@ -10,11 +10,13 @@
 #include <charconv>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <utility>
 
 #include "drives.h"
+#include "naturalorder.h"
 #include "wildcard.h"
 
 namespace platform {
@@ -94,7 +96,7 @@ bool describe(int folder, std::string& path, SearchRec& rec) {
 
 // The names in dir that match pattern, "." and ".." first where the folder
 // has them, then in listing order. For a plain name: the exact name if it is
-// there, else those that match it, in listing order.
+// there, else those that match it, by their bytes.
 std::vector<std::string> matchingNames(DIR* dir, bool driveRoot, std::string_view pattern) {
   std::vector<std::string> names;
   if (!driveRoot)
@@ -111,8 +113,10 @@ std::vector<std::string> matchingNames(DIR* dir, bool driveRoot, std::string_vie
     const std::string_view name = entry->d_name;
     if (!isDots(name) && wildcardMatch(pattern, name)) names.emplace_back(name);
   }
-  std::sort(names.begin() + dotsCount, names.end(),
-            [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
+  if (plain)  // so the first is the one a folder path of that name leads to (ToHostPath)
+    std::sort(names.begin() + std::ptrdiff_t(dotsCount), names.end());
+  else
+    sortNaturally(std::span(names).subspan(dotsCount));
   return names;
 }
 

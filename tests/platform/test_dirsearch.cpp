@@ -201,7 +201,7 @@ class TestDirSearch : public QObject {
     QTest::addColumn<uint>("mask");
     QTest::addColumn<QByteArray>("names");  // empty: the search finds nothing
     const QByteArray photos =
-        "a.jpg|B.JPG|Cat.jpg|IMG_1.jpg|IMG_2.jpg|IMG_10.jpg|img_10.jpg|привет.jpg";
+        "привет.jpg|a.jpg|B.JPG|Cat.jpg|IMG_1.jpg|IMG_2.jpg|img_10.jpg|IMG_10.jpg";
 
     QTest::newRow("drive root has no dots")
         << QByteArray(R"(R:\*)") << 63u << QByteArray("sub|x.txt");
@@ -260,8 +260,8 @@ class TestDirSearch : public QObject {
     QTest::newRow("slashes") << QByteArray("D:/Photos/*.jpg") << 63u << photos;
     QTest::newRow("everything") << QByteArray(R"(D:\Photos\*)") << 16u
                                 << QByteArray(
-                                       ".|..|2005|a.jpg|B.JPG|c.jpeg|Cat.jpg|IMG_1.jpg|"
-                                       "IMG_2.jpg|IMG_10.jpg|img_10.jpg|привет.jpg");
+                                       ".|..|2005|привет.jpg|a.jpg|B.JPG|c.jpeg|Cat.jpg|"
+                                       "IMG_1.jpg|IMG_2.jpg|img_10.jpg|IMG_10.jpg");
     QTest::newRow("question mark")
         << QByteArray(R"(D:\Photos\IMG_?.jpg)") << 63u << QByteArray("IMG_1.jpg|IMG_2.jpg");
     QTest::newRow("Cyrillic pattern")
@@ -274,7 +274,7 @@ class TestDirSearch : public QObject {
     QTest::newRow("plain folder") << QByteArray(R"(D:\Photos\2005)") << 16u << QByteArray("2005");
 
     QTest::newRow("exact name wins") << QByteArray(R"(D:\Mixed\case)") << 16u << QByteArray("case");
-    QTest::newRow("no exact name: first in order")
+    QTest::newRow("no exact name: first by bytes, as a folder path")
         << QByteArray(R"(D:\Mixed\CASE)") << 16u << QByteArray("Case");
     QTest::newRow("folder, exact lower")
         << QByteArray(R"(D:\Mixed\case\*.txt)") << 63u << QByteArray("lower.txt");
@@ -282,8 +282,8 @@ class TestDirSearch : public QObject {
         << QByteArray(R"(D:\Mixed\Case\*.txt)") << 63u << QByteArray("upper.txt");
     QTest::newRow("folder, no exact name")
         << QByteArray(R"(D:\MIXED\CASE\*.txt)") << 63u << QByteArray("upper.txt");
-    QTest::newRow("case twins by bytes")
-        << QByteArray(R"(D:\Mixed\c*)") << 16u << QByteArray("Case|case");
+    QTest::newRow("case twins, small letter first")
+        << QByteArray(R"(D:\Mixed\c*)") << 16u << QByteArray("case|Case");
 
     QTest::newRow("stray bytes kept") << QByteArray("D:\\Bytes\\*") << 63u
                                       << QByteArray(".|..|café.jpg|caf\xE9.jpg|\xFF\xFE.jpg");

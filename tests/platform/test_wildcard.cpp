@@ -1,10 +1,9 @@
-// Name matching and listing order: Windows rules (case ignored) over UTF-8 names.
+// Name matching: Windows rules (case ignored) over UTF-8 names.
 #include <QByteArray>
 #include <QTest>
 
 #include "wildcard.h"
 
-using platform::naturalLess;
 using platform::wildcardMatch;
 
 namespace {
@@ -116,32 +115,6 @@ class TestWildcard : public QObject {
     QFETCH(bool, same);
     QCOMPARE(platform::sameName(view(first), view(second)), same);
     QCOMPARE(platform::sameName(view(second), view(first)), same);
-  }
-
-  void naturalOrder_data() {
-    QTest::addColumn<QByteArray>("earlier");
-    QTest::addColumn<QByteArray>("later");
-    QTest::newRow("numbers by value") << QByteArray("IMG_2.jpg") << QByteArray("IMG_10.jpg");
-    QTest::newRow("numbers, case ignored") << QByteArray("img_2.jpg") << QByteArray("IMG_10.jpg");
-    QTest::newRow("case tie by bytes") << QByteArray("IMG_10.jpg") << QByteArray("img_10.jpg");
-    QTest::newRow("letters, case ignored") << QByteArray("apple") << QByteArray("Banana");
-    QTest::newRow("equal numbers, tie by bytes") << QByteArray("a01") << QByteArray("a1");
-    QTest::newRow("leading zeros") << QByteArray("x9") << QByteArray("x00010");
-    QTest::newRow("numbers beyond 64 bits")
-        << QByteArray("n99999999999999999999") << QByteArray("n100000000000000000000");
-    QTest::newRow("prefix first") << QByteArray("file") << QByteArray("file1");
-    QTest::newRow("digits before letters") << QByteArray("1") << QByteArray("a");
-    QTest::newRow("Cyrillic, case ignored") << QByteArray("ёж") << QByteArray("ЁЖИК");
-    QTest::newRow("Latin after ASCII") << QByteArray("zebra") << QByteArray("été");
-    QTest::newRow("letter before stray byte") << QByteArray("caf\xC3\xA9") << QByteArray("caf\xE9");
-  }
-
-  void naturalOrder() {
-    QFETCH(QByteArray, earlier);
-    QFETCH(QByteArray, later);
-    QVERIFY(naturalLess(view(earlier), view(later)));
-    QVERIFY(!naturalLess(view(later), view(earlier)));
-    QVERIFY(!naturalLess(view(earlier), view(earlier)));
   }
 };
 

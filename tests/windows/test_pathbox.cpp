@@ -84,7 +84,7 @@ class TestPathBox : public QObject {
     QTest::addColumn<QString>("viewer");   // the viewer's caption, or empty when it stays closed
     QTest::addColumn<int>("errors");
     const QStringList root{"a.jpg", "pic.jpg", "ropic.jpg"};
-    const QStringList photos{"Cat.jpg", "other.jpg", "КОТ.jpg"};
+    const QStringList photos{"КОТ.jpg", "Cat.jpg", "other.jpg"};
     QTest::newRow("folder") << "D:\\Photos" << "D:\\Photos\\" << "D:\\Photos\\" << photos << "" << 0;
     QTest::newRow("folder with backslash")
         << "D:\\Photos\\" << "D:\\Photos\\" << "D:\\Photos\\" << photos << "" << 0;
