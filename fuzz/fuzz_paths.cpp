@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 
 #include "dirsearch.h"
 #include "drives.h"
+#include "naturalorder.h"
 #include "wildcard.h"
 
 using platform::DirSearch;
@@ -82,13 +84,19 @@ void checkNames(std::string_view a, std::string_view b, std::string_view c) {
   require(platform::sameName(a, a));
   require(platform::sameName(a, b) == platform::sameName(b, a));
 
-  // The listing sorts with naturalLess: it must be a strict total order.
+  // The listing order must be a strict total order.
   const bool ab = platform::naturalLess(a, b), ba = platform::naturalLess(b, a);
   require(!platform::naturalLess(a, a));
   require(a == b ? !ab && !ba : ab != ba);
   const bool bc = platform::naturalLess(b, c), ac = platform::naturalLess(a, c);
   if (ab && bc) require(ac);
   if (!ab && !bc) require(!ac);
+  // The listing sorts with keys made once per name: the same order.
+  std::string names[3] = {std::string(c), std::string(b), std::string(a)};
+  platform::sortNaturally(names);
+  require(std::is_sorted(std::begin(names), std::end(names), [](const auto& x, const auto& y) {
+    return platform::naturalLess(x, y);
+  }));
 }
 
 bool onADrive(const std::string& host) {

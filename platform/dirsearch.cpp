@@ -10,11 +10,13 @@
 #include <charconv>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <utility>
 
 #include "drives.h"
+#include "naturalorder.h"
 #include "wildcard.h"
 
 namespace platform {
@@ -56,26 +58,23 @@ std::optional<std::uint32_t> dosAttrib(const std::string& path) {
 }
 
 // Fills in the attribute word and size of the entry name in the open folder;
-// false when the entry went away after the folder was read. path holds the
+// false when it is no entry to yield: it went away after the folder was read, or
+// it is a link whose target is missing or a loop of links. path holds the
 // folder's host path and a slash; the name is appended to it for getxattr.
 bool describe(int folder, std::string& path, SearchRec& rec) {
-  if (isDots(rec.Name)) {
+  if (rec.Name == "..") {  // whatever the parent is, the folder lists use it to go up
     rec.Attr = faDirectory;
     return true;
   }
+  const bool self = rec.Name == ".";
   struct stat st;
-  if (fstatat(folder, rec.Name.c_str(), &st, 0) != 0) {
-    // A link whose target is missing, or a loop of links.
-    if (fstatat(folder, rec.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
-      return false;
-    rec.Attr = faReparsePoint;
-    return true;
-  }
+  // The folder itself is described through the handle, which needs no search permission.
+  if ((self ? fstat(folder, &st) : fstatat(folder, rec.Name.c_str(), &st, 0)) != 0) return false;
   const bool directory = S_ISDIR(st.st_mode), file = S_ISREG(st.st_mode);
   std::optional<std::uint32_t> dos;
   if (directory || file) {  // other kinds cannot carry user attributes
     const std::size_t folderLength = path.size();
-    path += rec.Name;
+    if (!self) path += rec.Name;
     dos = dosAttrib(path);
     path.resize(folderLength);
   }
@@ -83,9 +82,10 @@ bool describe(int folder, std::string& path, SearchRec& rec) {
     rec.Attr = (*dos & ~faDirectory) | (directory ? std::uint32_t(faDirectory) : 0);
     if (rec.Attr == 0) rec.Attr = faNormal;
   } else {
-    rec.Attr = directory ? faDirectory : file ? faArchive : faSysFile;
-    if (!(st.st_mode & S_IWUSR)) rec.Attr |= faReadOnly;
-    if (rec.Name[0] == '.') rec.Attr |= faHidden;
+    // FIFOs, sockets and devices are files like any other.
+    rec.Attr = directory ? faDirectory : faArchive;
+    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) rec.Attr |= faReadOnly;
+    if (rec.Name[0] == '.' && !self) rec.Attr |= faHidden;
   }
   if (file) {
     rec.FullSize = std::uint64_t(st.st_size);
@@ -95,17 +95,16 @@ bool describe(int folder, std::string& path, SearchRec& rec) {
 }
 
 // The names in dir that match pattern, "." and ".." first where the folder
-// has them, then in listing order. A plain name yields at most one entry:
-// the exact name if it is there, else the first that matches it.
+// has them, then in listing order. For a plain name: the exact name if it is
+// there, else those that match it, by their bytes.
 std::vector<std::string> matchingNames(DIR* dir, bool driveRoot, std::string_view pattern) {
   std::vector<std::string> names;
   if (!driveRoot)
     for (const char* dots : {".", ".."})
       if (wildcardMatch(pattern, dots)) names.emplace_back(dots);
   const bool plain = pattern.find_first_of("*?") == std::string_view::npos;
-  if (plain && isDots(pattern)) return names;
   struct stat st;
-  if (plain && fstatat(dirfd(dir), std::string(pattern).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (plain && fstatat(dirfd(dir), std::string(pattern).c_str(), &st, 0) == 0) {
     names.emplace_back(pattern);
     return names;
   }
@@ -114,9 +113,10 @@ std::vector<std::string> matchingNames(DIR* dir, bool driveRoot, std::string_vie
     const std::string_view name = entry->d_name;
     if (!isDots(name) && wildcardMatch(pattern, name)) names.emplace_back(name);
   }
-  std::sort(names.begin() + dotsCount, names.end(),
-            [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
-  if (plain && names.size() > 1) names.resize(1);
+  if (plain)  // so the first is the one a folder path of that name leads to (ToHostPath)
+    std::sort(names.begin() + std::ptrdiff_t(dotsCount), names.end());
+  else
+    sortNaturally(std::span(names).subspan(dotsCount));
   return names;
 }
 
@@ -158,46 +158,72 @@ std::vector<SearchRec> filtered(std::vector<SearchRec> described, std::string_vi
   return described;
 }
 
-std::vector<SearchRec> listEntries(const std::string& pattern, std::uint32_t mask) {
-  // A kept listing serves only the search right after the one that read it.
-  std::optional<KeptListing> last = std::exchange(kept, std::nullopt);
+// The folder a pattern reads and the name pattern matched in it. A plain path
+// ending in "\." or "\.." names the folder it leads to, as a name in its parent.
+struct Target {
+  HostPath folder;
+  std::string name;
+};
+
+std::optional<Target> splitPattern(const std::string& pattern) {
   std::size_t nameStart = pattern.find_last_of("\\/");
   if (nameStart != std::string::npos)
     ++nameStart;
   else
     nameStart = hasDrive(pattern) ? 2 : 0;
   const std::string folderPart = pattern.substr(0, nameStart);
-  const std::string_view name = std::string_view(pattern).substr(nameStart);
+  std::string name = pattern.substr(nameStart);
   if (name.empty() || folderPart.find_first_of("*?") != std::string::npos ||
-      name.find('\0') != std::string_view::npos)
-    return {};
-  const auto folder = ResolveHostPath(folderPart);
-  if (!folder) return {};
+      name.find('\0') != std::string::npos)
+    return std::nullopt;
+  if (!isDots(name)) {
+    auto folder = ResolveHostPath(folderPart);
+    if (!folder) return std::nullopt;
+    return Target{std::move(*folder), std::move(name)};
+  }
+  const auto named = ResolveHostPath(pattern);
+  if (!named || named->DriveRoot) return std::nullopt;  // a root has no name to yield
+  const std::size_t slash = named->Path.rfind('/');
+  return Target{{slash == 0 ? "/" : named->Path.substr(0, slash), false},
+                named->Path.substr(slash + 1)};
+}
+
+std::vector<SearchRec> listEntries(const std::string& pattern, std::uint32_t mask) {
+  // A kept listing serves only the search right after the one that read it.
+  std::optional<KeptListing> last = std::exchange(kept, std::nullopt);
+  const auto target = splitPattern(pattern);
+  if (!target) return {};
+  const HostPath& folder = target->folder;
+  const std::string_view name = target->name;
   timespec start;
   clock_gettime(CLOCK_REALTIME_COARSE, &start);
-  DIR* dir = opendir(folder->Path.c_str());  // glibc opens it close-on-exec
+  DIR* dir = opendir(folder.Path.c_str());  // glibc opens it close-on-exec
   if (!dir) return {};
   struct stat st;
   const bool stamped = reuseScopes > 0 && fstat(dirfd(dir), &st) == 0;
   const bool wildcard = name.find_first_of("*?") != std::string_view::npos;
-  if (stamped && wildcard && last && isListingOf(*last, folder->Path, st)) {
+  if (stamped && wildcard && last && isListingOf(*last, folder.Path, st)) {
     closedir(dir);
     return filtered(std::move(last->entries), name, mask);
   }
 
   const bool keep = stamped && name == "*" && settledBefore(st, start);
   std::vector<SearchRec> entries;
-  std::string path = folder->Path;
+  std::string path = folder.Path;
   if (path.back() != '/') path += '/';
-  for (auto& found : matchingNames(dir, folder->DriveRoot, name)) {
+  for (auto& found : matchingNames(dir, folder.DriveRoot, name)) {
     SearchRec rec;
     rec.Name = std::move(found);
-    if (describe(dirfd(dir), path, rec) && (keep || !(rec.Attr & kFilteredBits & ~mask)))
-      entries.push_back(std::move(rec));
+    if (!describe(dirfd(dir), path, rec)) continue;
+    if (!wildcard) {  // a plain name yields its first entry, or nothing
+      if (!(rec.Attr & kFilteredBits & ~mask)) entries.push_back(std::move(rec));
+      break;
+    }
+    if (keep || !(rec.Attr & kFilteredBits & ~mask)) entries.push_back(std::move(rec));
   }
   closedir(dir);
   if (!keep) return entries;
-  kept = KeptListing{folder->Path, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, entries};
+  kept = KeptListing{folder.Path, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, entries};
   return filtered(std::move(entries), name, mask);
 }
 

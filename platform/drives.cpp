@@ -139,21 +139,30 @@ std::optional<HostPath> ResolveHostPath(const std::string& path) {
   std::string root = "/";
   std::vector<std::string> parts;
   std::string_view rest = path;
+  const Drive* named = nullptr;
   if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
     const char letter = upper(path[0]);
     const auto drive = std::find_if(drives.begin(), drives.end(),
                                     [letter](const Drive& d) { return d.Letter == letter; });
     if (drive == drives.end()) return std::nullopt;
+    named = &*drive;
     root = drive->HostRoot;
     rest.remove_prefix(2);
-  } else {
-    // Relative to the working folder, within the drive that holds it.
+  }
+  const bool rooted = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  if (!named || !rooted) {
+    // A path without a drive lies on the working folder's drive, relative to the working
+    // folder unless rooted. "D:name" is relative to the working folder only when that
+    // lies on D:, as for a process started there, and else to D:'s root.
     const auto cwd = workingFolder();
-    if (!cwd) return std::nullopt;
-    const std::string here = normalizeHost(*cwd);
-    if (const Drive* drive = driveHolding(drives, here)) root = drive->HostRoot;
-    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))  // else rooted: the drive's root
-      appendComponents(std::string_view(here).substr(root.size()), false, parts);
+    if (!cwd && !named) return std::nullopt;
+    if (cwd) {
+      const std::string here = normalizeHost(*cwd);
+      const Drive* drive = driveHolding(drives, here);
+      if (!named && drive) root = drive->HostRoot;
+      if (!rooted && (!named || named == drive))
+        appendComponents(std::string_view(here).substr(root.size()), false, parts);
+    }
   }
   appendComponents(rest, true, parts);
 

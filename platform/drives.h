@@ -20,7 +20,8 @@ std::vector<Drive> DriveTable();
 // Resolves a drive-form path to a host path. "\" and "/" both separate, "."
 // and ".." resolve without leaving the drive's root, components match without
 // regard to case (an exact match wins). A path without a drive resolves against
-// the working folder. Components that do not exist are kept as written. The
+// the working folder, and so does "D:name" when the working folder lies on D:
+// (else it starts at D:'s root). Components that do not exist are kept as written. The
 // result has no trailing slash unless it is "/". Empty when the drive is not in
 // the table or the path holds a NUL byte.
 std::optional<std::string> ToHostPath(const std::string& path);

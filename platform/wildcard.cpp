@@ -69,8 +69,6 @@ Unit foldedAt(std::string_view s, std::size_t i) {
   return u;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
@@ -103,8 +101,12 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
     n = starN;
     p = starP;
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  // What is left matches the end of the name when it is stars, or stars and dots ending
+  // in a star: a dot before a trailing star also stands for no extension at all
+  // ("*.*" takes "noext", "Photos.*" takes "Photos").
+  const std::string_view rest = pattern.substr(p);
+  return rest.empty() ||
+         (rest.back() == '*' && rest.find_first_not_of(".*") == std::string_view::npos);
 }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -116,38 +118,6 @@ bool sameName(std::string_view a, std::string_view b) {
     j += ub.length;
   }
   return i == a.size() && j == b.size();
-}
-
-bool naturalLess(std::string_view a, std::string_view b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const unsigned char ca = a[i], cb = b[j];
-    if (ca < 0x80 && cb < 0x80) {  // the common case, without decoding
-      if (isDigit(ca) && isDigit(cb)) {
-        // Compare the runs as numbers of any length: without leading zeros, the
-        // longer run is the greater number; runs of equal length compare as text.
-        while (i < a.size() && a[i] == '0') ++i;
-        while (j < b.size() && b[j] == '0') ++j;
-        const std::size_t startA = i, startB = j;
-        while (i < a.size() && isDigit(a[i])) ++i;
-        while (j < b.size() && isDigit(b[j])) ++j;
-        if (i - startA != j - startB) return i - startA < j - startB;
-        const int order = a.substr(startA, i - startA).compare(b.substr(startB, j - startB));
-        if (order != 0) return order < 0;
-        continue;
-      }
-      const char32_t fa = foldCase(ca), fb = foldCase(cb);
-      if (fa != fb) return fa < fb;
-      ++i, ++j;
-      continue;
-    }
-    const Unit ua = foldedAt(a, i), ub = foldedAt(b, j);
-    if (ua.code != ub.code) return ua.code < ub.code;
-    i += ua.length;
-    j += ub.length;
-  }
-  if ((i == a.size()) != (j == b.size())) return i == a.size();
-  return a < b;
 }
 
 }  // namespace platform

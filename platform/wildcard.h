@@ -8,14 +8,12 @@
 namespace platform {
 
 // Whether name matches pattern, where * stands for any run of characters and ?
-// for exactly one character. Worst case O(pattern x name), never exponential.
+// for exactly one character; a dot before a trailing * also matches the end of a
+// name without one ("*.*" matches every name). Worst case O(pattern x name), never
+// exponential.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 // Whether two names are the same without regard to case.
 bool sameName(std::string_view a, std::string_view b);
-
-// Listing order: without regard to case, runs of decimal digits compared as
-// numbers (IMG_2 before IMG_10), names equal so far ordered by their bytes.
-bool naturalLess(std::string_view a, std::string_view b);
 
 }  // namespace platform

@@ -233,10 +233,10 @@ class TestFaults : public QObject {
     QCOMPARE(items(Form1->ListBox2), listed ? all : QStringList({"a.jpg", "c.jpg"}));
     QCOMPARE(items(Form1->ListBox1).contains("b.jpg"), kind == "folder");
     if (!listed) {
-      // Typed, it is no folder to list and no file to open: nothing changes, nothing is said.
+      // Typed, it names nothing: "Error", and the folder shown before is listed again.
       fixtures::BoxAnswerer boxes;
       fixtures::enterPath(QStringLiteral("D:\\b.jpg"));
-      QCOMPARE(boxes.texts, QStringList());
+      QCOMPARE(boxes.texts, QStringList({QStringLiteral("Error")}));
       QCOMPARE(CurrentPath, std::string("D:\\"));
       QVERIFY(!Form2->isVisible());
       return;

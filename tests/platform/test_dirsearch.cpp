@@ -1,6 +1,8 @@
 // Directory search in drive form over real temporary folders.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <optional>
 
 #include "dirsearch.h"
@@ -26,6 +29,16 @@ QByteArray listNames(const QByteArray& pattern, std::uint32_t mask) {
   for (bool found = search.first(pattern.toStdString(), mask, rec); found; found = search.next(rec))
     names << QByteArray::fromStdString(rec.Name);
   return names.join('|');
+}
+
+// Names and attribute words a search yields, "name:attr|...".
+QByteArray listEntries(const QByteArray& pattern, std::uint32_t mask) {
+  DirSearch search;
+  SearchRec rec;
+  QByteArrayList entries;
+  for (bool found = search.first(pattern.toStdString(), mask, rec); found; found = search.next(rec))
+    entries << QByteArray::fromStdString(rec.Name) + ':' + QByteArray::number(rec.Attr);
+  return entries.join('|');
 }
 
 std::optional<SearchRec> findOne(const QByteArray& path) {
@@ -84,8 +97,20 @@ class TestDirSearch : public QObject {
   void link(const char* target, const char* path) const {
     if (symlink(target, at(path).constData()) != 0) qFatal("cannot make link %s", path);
   }
-  void fifo(const char* path) const {
-    if (mkfifo(at(path).constData(), 0644) != 0) qFatal("cannot make FIFO %s", path);
+  void fifo(const char* path, mode_t mode = 0644) const {
+    if (mkfifo(at(path).constData(), mode) != 0) qFatal("cannot make FIFO %s", path);
+  }
+  void socketFile(const char* path) const {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray host = at(path);
+    if (fd < 0 || std::size_t(host.size()) >= sizeof address.sun_path)
+      qFatal("cannot make socket %s", path);
+    std::memcpy(address.sun_path, host.constData(), std::size_t(host.size()) + 1);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+      qFatal("cannot make socket %s", path);
+    close(fd);  // the socket file stays
   }
 
  private Q_SLOTS:
@@ -96,12 +121,16 @@ class TestDirSearch : public QObject {
             "C=/;D=" + at("d") + ";E=" + at("e") + ";F=" + at("missing") + ";R=" + at("r"));
 
     makeDirs({"r", "r/sub", "e", "d", "d/Photos", "d/Photos/2005", "d/Mixed", "d/Mixed/case",
-              "d/Mixed/Case", "d/Bytes", "d/Attr", "d/Mask", "d/Big", "d/Big/folder", "d/Locked"});
+              "d/Mixed/Case", "d/Bytes", "d/Attr", "d/Mask", "d/Big", "d/Big/folder", "d/Locked",
+              "d/Ext", "d/Ext/dir", "d/Links"});
     makeFiles({"r/x.txt", "r/sub/inner.txt", "d/Photos/a.jpg", "d/Photos/B.JPG", "d/Photos/c.jpeg",
                "d/Photos/Cat.jpg", "d/Photos/IMG_1.jpg", "d/Photos/IMG_2.jpg",
                "d/Photos/IMG_10.jpg", "d/Photos/img_10.jpg", "d/Photos/привет.jpg",
                "d/Mixed/case/lower.txt", "d/Mixed/Case/upper.txt", "d/Bytes/café.jpg",
                "d/Bytes/caf\xE9.jpg", "d/Bytes/\xFF\xFE.jpg", "d/Locked/x.jpg"});
+    makeFiles({"d/Ext/noext", "d/Ext/two.parts.txt", "d/Ext/x.jpg", "d/Links/cat.jpg"});
+    // A link that leads nowhere, named like a file beside it but for case.
+    link("gone.jpg", "d/Links/CAT.JPG");
 
     // Attribute words from the host alone.
     makeDirs({"d/Attr/dir", "d/Attr/.hiddendir", "d/Attr/readonlydir"});
@@ -113,6 +142,13 @@ class TestDirSearch : public QObject {
     link("nowhere", "d/Attr/dangling");
     link("loop", "d/Attr/loop");
     fifo("d/Attr/fifo");
+    fifo("d/Attr/readonlyfifo", 0444);
+    fifo("d/Attr/.hiddenfifo");
+    socketFile("d/Attr/socket");
+    link("/dev/null", "d/Attr/device");
+    // Read-only only when no one may write.
+    makeFiles({"d/Attr/mode0464", "d/Attr/mode0002", "d/Attr/mode0000"});
+    makeDirs({"d/Attr/mode0575"});
     // Attribute words kept in user.DOSATTRIB.
     dosFile("d/Attr/normal", 0x80);
     dosFile("d/Attr/noindex", 0x2000);
@@ -132,6 +168,9 @@ class TestDirSearch : public QObject {
     QCOMPARE(chmod(at("d/Attr/readonly.txt").constData(), 0444), 0);
     QCOMPARE(chmod(at("d/Attr/dosreadonlymode").constData(), 0444), 0);
     QCOMPARE(chmod(at("d/Attr/readonlydir").constData(), 0555), 0);
+    for (const auto& [name, mode] : {std::pair("mode0464", 0464), std::pair("mode0002", 0002),
+                                     std::pair("mode0000", 0000), std::pair("mode0575", 0575)})
+      QCOMPARE(chmod(at(QByteArray("d/Attr/") + name).constData(), mode_t(mode)), 0);
 
     makeDirs({"d/Mask/dir"});
     makeFiles({"d/Mask/file", "d/Mask/.hidden"});
@@ -162,7 +201,7 @@ class TestDirSearch : public QObject {
     QTest::addColumn<uint>("mask");
     QTest::addColumn<QByteArray>("names");  // empty: the search finds nothing
     const QByteArray photos =
-        "a.jpg|B.JPG|Cat.jpg|IMG_1.jpg|IMG_2.jpg|IMG_10.jpg|img_10.jpg|привет.jpg";
+        "привет.jpg|a.jpg|B.JPG|Cat.jpg|IMG_1.jpg|IMG_2.jpg|img_10.jpg|IMG_10.jpg";
 
     QTest::newRow("drive root has no dots")
         << QByteArray(R"(R:\*)") << 63u << QByteArray("sub|x.txt");
@@ -177,8 +216,42 @@ class TestDirSearch : public QObject {
         << QByteArray(R"(R:\..\*)") << 16u << QByteArray("sub|x.txt");
     QTest::newRow("up past the root stays there")
         << QByteArray(R"(R:\sub\..\..\*)") << 16u << QByteArray("sub|x.txt");
-    QTest::newRow("plain dot dot") << QByteArray(R"(R:\sub\..)") << 16u << QByteArray("..");
+    // A plain path ending in a dot or two names the folder it leads to (see namedByPath);
+    // a drive's root has no name to yield.
+    QTest::newRow("plain dot dot up to the root")
+        << QByteArray(R"(R:\sub\..)") << 16u << QByteArray();
     QTest::newRow("plain dot dot at the root") << QByteArray(R"(R:\..)") << 16u << QByteArray();
+    QTest::newRow("plain dot at the root") << QByteArray(R"(R:\.)") << 16u << QByteArray();
+    QTest::newRow("plain dot of a missing folder")
+        << QByteArray(R"(R:\nope\.)") << 16u << QByteArray();
+    QTest::newRow("dot with a separator after it")
+        << QByteArray(R"(R:\sub\.\)") << 16u << QByteArray();
+
+    // A dot before a trailing star also matches the end of a name without a dot.
+    QTest::newRow("star dot star takes every name")
+        << QByteArray(R"(D:\Ext\*.*)") << 63u << QByteArray(".|..|dir|noext|two.parts.txt|x.jpg");
+    QTest::newRow("name dot star takes the bare folder")
+        << QByteArray(R"(D:\Photos.*)") << 16u << QByteArray("Photos");
+    QTest::newRow("name dot star takes the bare file")
+        << QByteArray(R"(D:\Ext\noext.*)") << 63u << QByteArray("noext");
+    QTest::newRow("star dot jpg as before")
+        << QByteArray(R"(D:\Ext\*.jpg)") << 63u << QByteArray("x.jpg");
+    QTest::newRow("dot question needs a character")
+        << QByteArray(R"(D:\Ext\noext.?)") << 63u << QByteArray();
+    QTest::newRow("final dot kept") << QByteArray(R"(D:\Ext\noext.)") << 63u << QByteArray();
+
+    // Links that lead nowhere are no entries at all.
+    QTest::newRow("dangling link typed")
+        << QByteArray(R"(D:\Attr\dangling)") << 63u << QByteArray();
+    QTest::newRow("link loop typed") << QByteArray(R"(D:\Attr\loop)") << 63u << QByteArray();
+    QTest::newRow("dangling link left out")
+        << QByteArray(R"(D:\Attr\*ing)") << 63u << QByteArray("dostrailing");
+    QTest::newRow("link loop left out")
+        << QByteArray(R"(D:\Attr\l*)") << 63u << QByteArray("linkdir|linkfile");
+    QTest::newRow("dangling link, case twin found")
+        << QByteArray(R"(D:\Links\CAT.JPG)") << 63u << QByteArray("cat.jpg");
+    QTest::newRow("dangling link, case twin listed")
+        << QByteArray(R"(D:\Links\*)") << 63u << QByteArray(".|..|cat.jpg");
 
     QTest::newRow("jpg files in natural order")
         << QByteArray(R"(D:\Photos\*.jpg)") << 63u << photos;
@@ -187,8 +260,8 @@ class TestDirSearch : public QObject {
     QTest::newRow("slashes") << QByteArray("D:/Photos/*.jpg") << 63u << photos;
     QTest::newRow("everything") << QByteArray(R"(D:\Photos\*)") << 16u
                                 << QByteArray(
-                                       ".|..|2005|a.jpg|B.JPG|c.jpeg|Cat.jpg|IMG_1.jpg|"
-                                       "IMG_2.jpg|IMG_10.jpg|img_10.jpg|привет.jpg");
+                                       ".|..|2005|привет.jpg|a.jpg|B.JPG|c.jpeg|Cat.jpg|"
+                                       "IMG_1.jpg|IMG_2.jpg|img_10.jpg|IMG_10.jpg");
     QTest::newRow("question mark")
         << QByteArray(R"(D:\Photos\IMG_?.jpg)") << 63u << QByteArray("IMG_1.jpg|IMG_2.jpg");
     QTest::newRow("Cyrillic pattern")
@@ -201,7 +274,7 @@ class TestDirSearch : public QObject {
     QTest::newRow("plain folder") << QByteArray(R"(D:\Photos\2005)") << 16u << QByteArray("2005");
 
     QTest::newRow("exact name wins") << QByteArray(R"(D:\Mixed\case)") << 16u << QByteArray("case");
-    QTest::newRow("no exact name: first in order")
+    QTest::newRow("no exact name: first by bytes, as a folder path")
         << QByteArray(R"(D:\Mixed\CASE)") << 16u << QByteArray("Case");
     QTest::newRow("folder, exact lower")
         << QByteArray(R"(D:\Mixed\case\*.txt)") << 63u << QByteArray("lower.txt");
@@ -209,8 +282,8 @@ class TestDirSearch : public QObject {
         << QByteArray(R"(D:\Mixed\Case\*.txt)") << 63u << QByteArray("upper.txt");
     QTest::newRow("folder, no exact name")
         << QByteArray(R"(D:\MIXED\CASE\*.txt)") << 63u << QByteArray("upper.txt");
-    QTest::newRow("case twins by bytes")
-        << QByteArray(R"(D:\Mixed\c*)") << 16u << QByteArray("Case|case");
+    QTest::newRow("case twins, small letter first")
+        << QByteArray(R"(D:\Mixed\c*)") << 16u << QByteArray("case|Case");
 
     QTest::newRow("stray bytes kept") << QByteArray("D:\\Bytes\\*") << 63u
                                       << QByteArray(".|..|café.jpg|caf\xE9.jpg|\xFF\xFE.jpg");
@@ -256,14 +329,18 @@ class TestDirSearch : public QObject {
     QTest::newRow("read-only folder") << QByteArray("readonlydir") << 17u;
     QTest::newRow("hidden file by name") << QByteArray(".hidden") << 34u;
     QTest::newRow("hidden folder by name") << QByteArray(".hiddendir") << 18u;
-    QTest::newRow("dot") << QByteArray(".") << 16u;
-    QTest::newRow("dot dot") << QByteArray("..") << 16u;
     QTest::newRow("link to a folder") << QByteArray("linkdir") << 16u;
     QTest::newRow("link to a file") << QByteArray("linkfile") << 32u;
     QTest::newRow("hidden link") << QByteArray(".linkhidden") << 34u;
-    QTest::newRow("dangling link") << QByteArray("dangling") << 1024u;
-    QTest::newRow("link loop") << QByteArray("loop") << 1024u;
-    QTest::newRow("FIFO") << QByteArray("fifo") << 4u;
+    QTest::newRow("FIFO") << QByteArray("fifo") << 32u;
+    QTest::newRow("read-only FIFO") << QByteArray("readonlyfifo") << 33u;
+    QTest::newRow("hidden FIFO") << QByteArray(".hiddenfifo") << 34u;
+    QTest::newRow("socket") << QByteArray("socket") << 32u;
+    QTest::newRow("link to a device") << QByteArray("device") << 32u;
+    QTest::newRow("group may write") << QByteArray("mode0464") << 32u;
+    QTest::newRow("others may write") << QByteArray("mode0002") << 32u;
+    QTest::newRow("no one may write") << QByteArray("mode0000") << 33u;
+    QTest::newRow("folder others may write") << QByteArray("mode0575") << 16u;
     QTest::newRow("DOS normal") << QByteArray("normal") << 128u;
     QTest::newRow("DOS not content-indexed") << QByteArray("noindex") << 8192u;
     QTest::newRow("DOS compressed") << QByteArray("compressed") << 2048u;
@@ -288,15 +365,62 @@ class TestDirSearch : public QObject {
     QCOMPARE(rec->Attr, attr);
   }
 
+  // A plain path ending in a dot or two names the folder it leads to: its own name, as
+  // the disk spells it, and its own attribute word.
+  void namedByPath_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::newRow("folder") << QByteArray(R"(D:\Photos\.)") << QByteArray("Photos:16");
+    QTest::newRow("in other case") << QByteArray(R"(d:\PHOTOS\.)") << QByteArray("Photos:16");
+    QTest::newRow("read-only folder")
+        << QByteArray(R"(D:\Attr\readonlydir\.)") << QByteArray("readonlydir:17");
+    QTest::newRow("hidden folder")
+        << QByteArray(R"(D:\Attr\.hiddendir\.)") << QByteArray(".hiddendir:18");
+    QTest::newRow("DOS word") << QByteArray(R"(D:\Attr\dosarchivedir\.)")
+                              << QByteArray("dosarchivedir:48");
+    QTest::newRow("parent") << QByteArray(R"(D:\Photos\2005\..)") << QByteArray("Photos:16");
+    QTest::newRow("parent of a read-only folder")
+        << QByteArray(R"(D:\Attr\readonlydir\..)") << QByteArray("Attr:16");
+    QTest::newRow("dots after dots")
+        << QByteArray(R"(D:\Photos\2005\.\..\.)") << QByteArray("Photos:16");
+    QTest::newRow("a file before the dot")
+        << QByteArray(R"(D:\Photos\a.jpg\.)") << QByteArray("a.jpg:32");
+  }
+
+  void namedByPath() {
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, entry);
+    QCOMPARE(listEntries(path, 63), entry);
+  }
+
+  // In a listing "." carries the listed folder's word (hidden only by a DOS word, as it
+  // is not a dot name itself); ".." is always a plain folder.
+  void dotEntries_data() {
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("entries");
+    QTest::newRow("folder") << QByteArray("dir") << QByteArray(".:16|..:16");
+    QTest::newRow("read-only folder") << QByteArray("readonlydir") << QByteArray(".:17|..:16");
+    QTest::newRow("dot-named folder") << QByteArray(".hiddendir") << QByteArray(".:16|..:16");
+    QTest::newRow("DOS word") << QByteArray("dosarchivedir") << QByteArray(".:48|..:16");
+    QTest::newRow("DOS zero word") << QByteArray("doszerodir") << QByteArray(".:16|..:16");
+  }
+
+  void dotEntries() {
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, entries);
+    QCOMPARE(listEntries("D:\\Attr\\" + folder + "\\*", 63), entries);
+  }
+
   void mask_data() {
     QTest::addColumn<uint>("mask");
     QTest::addColumn<QByteArray>("names");
-    QTest::newRow("none") << 0u << QByteArray("file|noindex|ro");
-    QTest::newRow("read-only and archive change nothing") << 33u << QByteArray("file|noindex|ro");
-    QTest::newRow("folders") << 16u << QByteArray(".|..|dir|file|noindex|ro");
-    QTest::newRow("hidden") << 2u << QByteArray(".hidden|file|noindex|ro");
+    QTest::newRow("none") << 0u << QByteArray("fifo|file|noindex|ro");
+    QTest::newRow("read-only and archive change nothing")
+        << 33u << QByteArray("fifo|file|noindex|ro");
+    QTest::newRow("folders") << 16u << QByteArray(".|..|dir|fifo|file|noindex|ro");
+    QTest::newRow("hidden") << 2u << QByteArray(".hidden|fifo|file|noindex|ro");
     QTest::newRow("system") << 4u << QByteArray("fifo|file|noindex|ro|sys");
-    QTest::newRow("volume label") << 8u << QByteArray("file|label|noindex|ro");
+    QTest::newRow("volume label") << 8u << QByteArray("fifo|file|label|noindex|ro");
     QTest::newRow("all") << 63u
                          << QByteArray(".|..|.hidden|dir|fifo|file|hiddir|label|noindex|ro|sys");
   }
@@ -352,6 +476,37 @@ class TestDirSearch : public QObject {
     QCOMPARE(here, QByteArray(".|..|inner.txt"));
     QCOMPARE(up, QByteArray("sub|x.txt"));
     QCOMPARE(plain, QByteArray("inner.txt"));
+  }
+
+  // A drive without a backslash after its colon: the working folder when it lies on
+  // that drive, else the drive's root.
+  void driveRelativePattern_data() {
+    QTest::addColumn<QByteArray>("workingFolder");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QByteArray>("names");
+    QTest::newRow("files here") << QByteArray("d/Photos") << QByteArray("D:IMG_?.jpg")
+                                << QByteArray("IMG_1.jpg|IMG_2.jpg");
+    QTest::newRow("folder here") << QByteArray("d/Photos") << QByteArray("d:2005")
+                                 << QByteArray("2005");
+    QTest::newRow("this folder by name")
+        << QByteArray("d/Photos/2005") << QByteArray("D:.") << QByteArray("2005");
+    QTest::newRow("up from here") << QByteArray("d/Photos/2005") << QByteArray(R"(D:..\..\Ph*)")
+                                  << QByteArray("Photos");
+    QTest::newRow("other drive's root")
+        << QByteArray("r/sub") << QByteArray("D:Ph*") << QByteArray("Photos");
+    QTest::newRow("this drive") << QByteArray("r/sub") << QByteArray("R:*")
+                                << QByteArray(".|..|inner.txt");
+  }
+
+  void driveRelativePattern() {
+    QFETCH(QByteArray, workingFolder);
+    QFETCH(QByteArray, pattern);
+    QFETCH(QByteArray, names);
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QFile::decodeName(at(workingFolder.constData()))));
+    const QByteArray found = listNames(pattern, 16);
+    QDir::setCurrent(saved);
+    QCOMPARE(found, names);
   }
 
   void closeAndReuse() {

@@ -136,6 +136,23 @@ class TestDrives : public QObject {
     QTest::newRow("rooted: the working drive's root")
         << QStringLiteral("d/Photos/2005") << QByteArray(R"(\mixed)") << QByteArray("<tmp>/d/Mixed")
         << false;
+    // A drive without a backslash after its colon is the working folder on that drive.
+    QTest::newRow("drive and name, working folder on it")
+        << QStringLiteral("d/Photos") << QByteArray("d:CAT.JPG")
+        << QByteArray("<tmp>/d/Photos/Cat.jpg") << false;
+    QTest::newRow("drive alone, working folder on it")
+        << QStringLiteral("d/Photos") << QByteArray("D:") << QByteArray("<tmp>/d/Photos") << false;
+    QTest::newRow("drive and dots, working folder on it")
+        << QStringLiteral("d/Photos/2005") << QByteArray(R"(D:..\..\..)") << QByteArray("<tmp>/d")
+        << true;
+    QTest::newRow("drive and backslash: its root")
+        << QStringLiteral("d/Photos") << QByteArray(R"(D:\Mixed)") << QByteArray("<tmp>/d/Mixed")
+        << false;
+    QTest::newRow("drive and name, working folder elsewhere")
+        << QStringLiteral("outside/x") << QByteArray("D:Mixed") << QByteArray("<tmp>/d/Mixed")
+        << false;
+    QTest::newRow("drive and name, working folder on another drive")
+        << QStringLiteral("d/Photos/2005") << QByteArray("E:x") << QByteArray("<tmp>/e/x") << false;
   }
 
   void relativePath() {
@@ -143,7 +160,7 @@ class TestDrives : public QObject {
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, host);
     QFETCH(bool, driveRoot);
-    useDrives("D=<tmp>/d");
+    useDrives("D=<tmp>/d;E=<tmp>/e");
     RestoreWorkingFolder restore;
     QVERIFY(QDir::setCurrent(temp_.filePath(workingFolder)));
     const auto resolved = platform::ResolveHostPath(path.toStdString());

@@ -1,10 +1,9 @@
-// Name matching and listing order: Windows rules (case ignored) over UTF-8 names.
+// Name matching: Windows rules (case ignored) over UTF-8 names.
 #include <QByteArray>
 #include <QTest>
 
 #include "wildcard.h"
 
-using platform::naturalLess;
 using platform::wildcardMatch;
 
 namespace {
@@ -34,6 +33,30 @@ class TestWildcard : public QObject {
     QTest::newRow("jpg, dot name") << QByteArray("*.jpg") << QByteArray(".jpg") << true;
     QTest::newRow("jpg, dot") << QByteArray("*.jpg") << QByteArray(".") << false;
     QTest::newRow("jpg, dot dot") << QByteArray("*.jpg") << QByteArray("..") << false;
+    QTest::newRow("star dot star takes a name without a dot")
+        << QByteArray("*.*") << QByteArray("noext") << true;
+    QTest::newRow("name dot star takes the bare name")
+        << QByteArray("Photos.*") << QByteArray("PHOTOS") << true;
+    QTest::newRow("name dot star takes an extension")
+        << QByteArray("noext.*") << QByteArray("noext.jpg") << true;
+    QTest::newRow("name dot star needs the whole name")
+        << QByteArray("Photos.*") << QByteArray("Photo") << false;
+    QTest::newRow("name dot star is no prefix") << QByteArray("a.*") << QByteArray("ab") << false;
+    QTest::newRow("dot star after a star") << QByteArray("a*.*") << QByteArray("abc") << true;
+    QTest::newRow("dot star twice") << QByteArray("*.*.*") << QByteArray("noext") << true;
+    QTest::newRow("dot star after an extension")
+        << QByteArray("x.jpg.*") << QByteArray("x.jpg") << true;
+    QTest::newRow("dot question needs a character")
+        << QByteArray("noext.?") << QByteArray("noext") << false;
+    QTest::newRow("dot star at the start needs the dot")
+        << QByteArray(".*") << QByteArray("noext") << false;
+    // Trailing dots are kept on purpose, so a final dot is a plain character.
+    QTest::newRow("final dot is a character")
+        << QByteArray("noext.") << QByteArray("noext") << false;
+    QTest::newRow("star dot takes a final dot") << QByteArray("*.") << QByteArray("end.") << true;
+    QTest::newRow("star dot does not take a name without a dot")
+        << QByteArray("*.") << QByteArray("noext") << false;
+    QTest::newRow("jpg, no extension") << QByteArray("*.jpg") << QByteArray("jpg") << false;
     QTest::newRow("question takes one") << QByteArray("a?c") << QByteArray("abc") << true;
     QTest::newRow("question takes not none") << QByteArray("a?c") << QByteArray("ac") << false;
     QTest::newRow("question takes not two") << QByteArray("a?c") << QByteArray("abbc") << false;
@@ -92,32 +115,6 @@ class TestWildcard : public QObject {
     QFETCH(bool, same);
     QCOMPARE(platform::sameName(view(first), view(second)), same);
     QCOMPARE(platform::sameName(view(second), view(first)), same);
-  }
-
-  void naturalOrder_data() {
-    QTest::addColumn<QByteArray>("earlier");
-    QTest::addColumn<QByteArray>("later");
-    QTest::newRow("numbers by value") << QByteArray("IMG_2.jpg") << QByteArray("IMG_10.jpg");
-    QTest::newRow("numbers, case ignored") << QByteArray("img_2.jpg") << QByteArray("IMG_10.jpg");
-    QTest::newRow("case tie by bytes") << QByteArray("IMG_10.jpg") << QByteArray("img_10.jpg");
-    QTest::newRow("letters, case ignored") << QByteArray("apple") << QByteArray("Banana");
-    QTest::newRow("equal numbers, tie by bytes") << QByteArray("a01") << QByteArray("a1");
-    QTest::newRow("leading zeros") << QByteArray("x9") << QByteArray("x00010");
-    QTest::newRow("numbers beyond 64 bits")
-        << QByteArray("n99999999999999999999") << QByteArray("n100000000000000000000");
-    QTest::newRow("prefix first") << QByteArray("file") << QByteArray("file1");
-    QTest::newRow("digits before letters") << QByteArray("1") << QByteArray("a");
-    QTest::newRow("Cyrillic, case ignored") << QByteArray("ёж") << QByteArray("ЁЖИК");
-    QTest::newRow("Latin after ASCII") << QByteArray("zebra") << QByteArray("été");
-    QTest::newRow("letter before stray byte") << QByteArray("caf\xC3\xA9") << QByteArray("caf\xE9");
-  }
-
-  void naturalOrder() {
-    QFETCH(QByteArray, earlier);
-    QFETCH(QByteArray, later);
-    QVERIFY(naturalLess(view(earlier), view(later)));
-    QVERIFY(!naturalLess(view(later), view(earlier)));
-    QVERIFY(!naturalLess(view(earlier), view(earlier)));
   }
 };
 

@@ -68,6 +68,12 @@ class TestPathBox : public QObject {
     for (const char* name : {"a.jpg", "pic.jpg", "ropic.jpg", "unindexed.jpg"}) jpeg(name);
     fixtures::setDosAttrib(at("ropic.jpg"), 0x21);
     fixtures::setDosAttrib(at("unindexed.jpg"), 0x2020);
+    // Write bits of the group or others only: not read-only.
+    mkdir("modes/shared");
+    jpeg("modes/group.jpg");
+    chmod(QFile::encodeName(at("modes/shared")).constData(), 0575);
+    chmod(QFile::encodeName(at("modes/group.jpg")).constData(), 0464);
+    QVERIFY(QFile::link(at("Photos"), at("modes/photos-link")));
     QVERIFY(QDir(c_->path()).mkdir("windows"));
     QVERIFY(QDir(e_->path()).mkdir("usb-folder"));
     fixtures::startProgram();
@@ -85,7 +91,7 @@ class TestPathBox : public QObject {
     QTest::addColumn<QString>("viewer");   // the viewer's caption, or empty when it stays closed
     QTest::addColumn<int>("errors");
     const QStringList root{"a.jpg", "pic.jpg", "ropic.jpg"};
-    const QStringList photos{"Cat.jpg", "other.jpg", "КОТ.jpg"};
+    const QStringList photos{"КОТ.jpg", "Cat.jpg", "other.jpg"};
     QTest::newRow("folder") << "D:\\Photos" << "D:\\Photos\\" << "D:\\Photos\\" << photos << "" << 0;
     QTest::newRow("folder with backslash")
         << "D:\\Photos\\" << "D:\\Photos\\" << "D:\\Photos\\" << photos << "" << 0;
@@ -109,6 +115,22 @@ class TestPathBox : public QObject {
         << "D:\\hid" << "D:\\" << "D:\\" << root << "" << 1;
     QTest::newRow("nonexistent path") << "D:\\nothing" << "D:\\" << "D:\\" << root << "" << 1;
     QTest::newRow("wildcards") << "D:\\*.jpg" << "D:\\" << "D:\\" << root << "" << 0;
+    // A path ending in "\." names the folder itself, with its attributes.
+    QTest::newRow("folder typed with a dot")
+        << "D:\\Photos\\." << "D:\\Photos\\.\\" << "D:\\Photos\\.\\" << photos << "" << 0;
+    QTest::newRow("read-only folder typed with a dot changes nothing")
+        << "D:\\ro\\." << "D:\\" << "D:\\ro\\." << root << "" << 0;
+    QTest::newRow("hidden folder typed with a dot is passed over")
+        << "D:\\hid\\." << "D:\\hid\\." << "D:\\hid\\." << QStringList() << "" << 0;
+    QTest::newRow("folder others may write")
+        << "D:\\modes\\shared" << "D:\\modes\\shared\\" << "D:\\modes\\shared\\" << QStringList()
+        << "" << 0;
+    QTest::newRow("JPEG the group may write opens the viewer")
+        << "D:\\modes\\group.jpg" << "D:\\modes\\" << "D:\\modes\\" << QStringList{"group.jpg"}
+        << "D:\\modes\\group.jpg" << 0;
+    QTest::newRow("link to a folder")
+        << "D:\\modes\\photos-link" << "D:\\modes\\photos-link\\" << "D:\\modes\\photos-link\\"
+        << photos << "" << 0;
   }
   void enter() {
     QFETCH(QString, typed);
