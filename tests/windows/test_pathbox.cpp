@@ -218,7 +218,7 @@ class TestPathBox : public QObject {
 
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     QCOMPARE(QString::fromStdString(CurrentPath), QStringLiteral("D:\\Photos\\"));
-    QCOMPARE(items(Form1->ListBox2), QStringList({"Cat.jpg", "other.jpg", "КОТ.jpg"}));
+    QCOMPARE(items(Form1->ListBox2), QStringList({"КОТ.jpg", "Cat.jpg", "other.jpg"}));
     QCOMPARE(history(), QStringList({"D:\\Photos\\", "D:\\other\\", "D:\\Photos\\"}));
   }
 
