@@ -173,6 +173,12 @@ Seen click(const XServer& screen, Point at, const Sight& sight, Until until, con
   return watch(screen, sight, start, until, what, settle);
 }
 
+// The viewer's picture area: its client area under the tool bar.
+Rect pictureArea(Rect client) {
+  return {client.x, client.y + layout::kViewerBarHeight, client.width,
+          client.height - layout::kViewerBarHeight};
+}
+
 struct Viewer {
   Band band;
   Point next, previous;
@@ -188,11 +194,22 @@ Viewer openViewer(const XServer& screen, const Child& child, const MainWindow& m
   pause(500);  // the double-click is not taken for the second click of one
   screen.click(2);
   const Rect client = waitForWindow(screen, child, "D:\\" + first.name);
-  const Rect area{client.x, client.y + layout::kViewerBarHeight, client.width,
-                  client.height - layout::kViewerBarHeight};
-  return {waitForBand(screen, area, first),
+  return {waitForBand(screen, pictureArea(client), first),
           {client.x + layout::kNextX, client.y + layout::kButtonY},
           {client.x + layout::kPreviousX, client.y + layout::kButtonY}};
+}
+
+// Quillora on a drive, its viewer open on the first photo.
+struct ViewerRun {
+  Child quillora;
+  Viewer viewer;
+  ViewerRun(const XServer& screen, const Inputs& in, const std::string& drive, const Photo& first)
+      : quillora(startQuillora(in, drive)),
+        viewer(openViewer(screen, quillora, waitForMainWindow(screen, quillora), first)) {}
+};
+
+std::string plainNote(const Band& band) {
+  return "  (ref: plain decode at " + std::to_string(scaleOf(band)) + "/8)";
 }
 
 // --- the figures -------------------------------------------------------------------------
@@ -228,13 +245,11 @@ ColdSteps coldSteps(const XServer& screen, const Viewer& viewer, const std::vect
 
 void figureSteps(const XServer& screen, const Inputs& in, int runs) {
   const std::vector<Photo>& photos = in.baselinePhotos;
-  const Child quillora = startQuillora(in, in.baseline);
-  const Viewer viewer =
-      openViewer(screen, quillora, waitForMainWindow(screen, quillora), photos[0]);
+  const ViewerRun run(screen, in, in.baseline, photos[0]);
+  const Viewer& viewer = run.viewer;
   const ColdSteps cold = coldSteps(screen, viewer, photos, runs);
   const double step = median(cold.shown);
-  printFigure("step", step, median(cold.plain), "ms", 1.15,
-              "  (ref: plain decode at " + std::to_string(scaleOf(viewer.band)) + "/8)");
+  printFigure("step", step, median(cold.plain), "ms", 1.15, plainNote(viewer.band));
 
   // Forward from here on: each step onto the photo decoded ahead while the user looks.
   std::size_t shown = 1;
@@ -257,12 +272,9 @@ void figureSteps(const XServer& screen, const Inputs& in, int runs) {
 
 void figureProgressive(const XServer& screen, const Inputs& in, int runs) {
   const std::vector<Photo>& photos = in.progressivePhotos;
-  const Child quillora = startQuillora(in, in.progressive);
-  const Viewer viewer =
-      openViewer(screen, quillora, waitForMainWindow(screen, quillora), photos[0]);
-  const ColdSteps cold = coldSteps(screen, viewer, photos, runs);
-  const std::string note =
-      "  (ref: plain decode at " + std::to_string(scaleOf(viewer.band)) + "/8)";
+  const ViewerRun run(screen, in, in.progressive, photos[0]);
+  const ColdSteps cold = coldSteps(screen, run.viewer, photos, runs);
+  const std::string note = plainNote(run.viewer.band);
   printFigure("progressive first picture", median(cold.shown), median(cold.plain), "ms", 0.4, note);
   printFigure("progressive finished", median(cold.settled), median(cold.plain), "ms", 1.2, note);
 }
@@ -284,8 +296,7 @@ void figurePreview(const XServer& screen, const Inputs& in, int runs) {
     ours.push_back(seen.shownMs);
     ref.push_back(timeMs([&] { plainDecode(photo.path, scaleOf(band)); }));
   }
-  printFigure("preview", median(ours), median(ref), "ms", 1.2,
-              "  (ref: plain decode at " + std::to_string(scaleOf(band)) + "/8)");
+  printFigure("preview", median(ours), median(ref), "ms", 1.2, plainNote(band));
 }
 
 // Folders of 10,000 and 100,000 entries, the only ones in their drive's root, entered by
@@ -426,11 +437,7 @@ void figureOpen(const XServer& screen, const Inputs& in, int runs, Peers& peers)
           pause(10);
         }
         pending = !client;
-        if (client)
-          band = waitForBand(screen,
-                             {client->x, client->y + layout::kViewerBarHeight, client->width,
-                              client->height - layout::kViewerBarHeight},
-                             photo);
+        if (client) band = waitForBand(screen, pictureArea(*client), photo);
       } else {
         ours.push_back(watch(screen, bandSight(*band, photo.band), quillora.started(), Until::shown,
                              "the viewer's photo")
@@ -464,13 +471,11 @@ void figureMemory(const XServer& screen, const Inputs& in, int runs, const Peers
   const std::vector<Photo>& photos = in.baselinePhotos;
   std::vector<double> ours;
   for (int i = 0; i < runs; ++i) {
-    const Child quillora = startQuillora(in, in.baseline);
-    const Viewer viewer =
-        openViewer(screen, quillora, waitForMainWindow(screen, quillora), photos[0]);
+    const ViewerRun run(screen, in, in.baseline, photos[0]);
     for (std::size_t k = 1; k < photos.size(); ++k)
-      click(screen, viewer.next, bandSight(viewer.band, photos[k].band), Until::settled,
+      click(screen, run.viewer.next, bandSight(run.viewer.band, photos[k].band), Until::settled,
             "the next photo");
-    ours.push_back(quillora.peakMb());
+    ours.push_back(run.quillora.peakMb());
     pause(300);
   }
   const Peer& lighter =
