@@ -310,10 +310,10 @@ void figureLists(const XServer& screen, const Inputs& in, int runs) {
     lines.push_back(main.entryRow(layout::kFileListLeft, layout::kFileListWidth, i));
   const Point count = main.at(layout::kCountLeft, layout::kCountTop + 6);
   lines.push_back({count.x, count.y, layout::kCountWidth, false});
-  const std::size_t filesAndCount = 4 * layout::kFileListWidth + layout::kCountWidth;
+  constexpr std::size_t filesAndCount = 4 * layout::kFileListWidth + layout::kCountWidth;
   for (int i = 0; i < 4; ++i)
     lines.push_back(main.entryRow(layout::kFolderListLeft, layout::kFolderListWidth, i));
-  const auto sameFiles = [filesAndCount](const Pixels& a, const Pixels& b) {
+  const auto sameFiles = [](const Pixels& a, const Pixels& b) {
     return std::equal(a.begin(), a.begin() + long(filesAndCount), b.begin());
   };
 
