@@ -6,8 +6,6 @@
 // Usage: quillora_bench [runs] [figure...]   runs: 9 unless given; figures: all unless
 // named (open, preview, step, step-rapid, step-ahead, progressive, list, start, memory,
 // peers); a figure runs with the others of its group.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -85,11 +83,16 @@ void pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
 
 // --- the program's windows ----------------------------------------------------------------
 
+// The environment the program runs in: D: at the folder given, on this X server.
+std::vector<std::string> onDrive(const std::string& drive) {
+  return {"QUILLORA_DRIVES=D=" + drive, "QT_QPA_PLATFORM=xcb"};
+}
+
 Child startQuillora(const Inputs& in, const std::string& drive,
                     const std::vector<std::string>& arguments = {}) {
   std::vector<std::string> argv{QUILLORA_BENCH_PROGRAM};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return Child(argv, {"QUILLORA_DRIVES=D=" + drive, "QT_QPA_PLATFORM=xcb"}, in.log);
+  return Child(argv, onDrive(drive), in.log);
 }
 
 Rect waitForWindow(const XServer& screen, const Child& child, const std::string& title) {
@@ -363,8 +366,7 @@ std::optional<double> timeStart(const XServer& screen, const Inputs& in, Start& 
 }
 
 void figureStart(const XServer& screen, const Inputs& in, int runs) {
-  const std::vector<std::string> settings{"QUILLORA_DRIVES=D=" + in.baseline,
-                                          "QT_QPA_PLATFORM=xcb"};
+  const std::vector<std::string> settings = onDrive(in.baseline);
   Start quillora{"Quillora", {QUILLORA_BENCH_PROGRAM}, settings, {}};
   Start minimal{"Quillora", {QUILLORA_BENCH_MINIMAL}, settings, {}};
   std::vector<double> ours, ref;
@@ -378,7 +380,7 @@ void figureStart(const XServer& screen, const Inputs& in, int runs) {
               "  (ref: a minimal Qt program showing one label)");
 }
 
-// A peer run: start on the five photos → the first drawn, four steps, peak memory.
+// A peer run: started on the five photos, to the first drawn; four steps; peak memory.
 struct Peer {
   const char* name;
   const char* fullScreen;
