@@ -44,7 +44,6 @@ ShellComboBox::ShellComboBox(QWidget* parent)
   // entry; the list form keeps to the rows asked for.
   setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   setMaxVisibleItems(8);
-  for (const auto& entry : entries_) addItem(QString::fromStdString(entry.DisplayName));
   // Both run even when Click hides the chooser, as the browser's handler does.
   connect(this, &QComboBox::activated, this, [this] {
     if (OnClick) Guard(OnClick);
@@ -69,6 +68,10 @@ void ShellComboBox::showEvent(QShowEvent* event) {
 
 bool ShellComboBox::event(QEvent* event) {
   applyLayoutProperty(this, event);
+  // The entries come after the layout's font: a font change lays out every entry of the
+  // list at once, shown or not, while entries added later wait until the list is shown.
+  if (event->type() == QEvent::Polish && count() == 0)
+    for (const auto& entry : entries_) addItem(QString::fromStdString(entry.DisplayName));
   return QComboBox::event(event);
 }
 
