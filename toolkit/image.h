@@ -7,13 +7,15 @@
 #include <QImage>
 #include <QWidget>
 
+#include "picture.h"
+
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
 namespace picture {
 class DecodeAhead;
-struct LoadOptions;
 }  // namespace picture
 
 namespace tk {
@@ -39,9 +41,15 @@ class Image : public QWidget {
   void LoadFromResource(const QString& name);
 
   // The picture's own size (turned upright), empty when there is none.
-  QSize PictureSize() const { return pictureSize_; }
+  QSize PictureSize() const {
+    settle();
+    return pictureSize_;
+  }
   // What is drawn, as decoded (possibly DCT-scaled below the picture's size).
-  const QImage& Decoded() const { return image_; }
+  const QImage& Decoded() const {
+    settle();
+    return image_;
+  }
 
   int Width() const { return width(); }
   int Height() const { return height(); }
@@ -65,9 +73,12 @@ class Image : public QWidget {
   picture::LoadOptions loadOptions() const;
   void load(const std::string& hostPath, const std::string& displayName);
   void drawPicture(const QImage& image, QSize pictureSize);
+  // Takes in a built-in picture decoding in the background, if there is one.
+  void settle() const;
 
   QImage image_;
   QSize pictureSize_;
+  std::future<picture::Picture> resource_;  // a built-in picture being decoded
   std::string hostPath_, displayName_;  // for decoding again when the control grows
   // Incremental display: the picture being decoded, drawn by a synchronous repaint.
   const QImage* partial_ = nullptr;
