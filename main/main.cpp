@@ -1,5 +1,6 @@
 // The program entry: the five windows in their order, then the message loop.
 #include "application.h"
+#include "fonts.h"
 
 #include "startpath.h"
 #include "unit1.h"
@@ -15,6 +16,7 @@
 #include <future>
 
 int main(int argc, char** argv) {
+  tk::ReadFontConfigurationAhead();  // while the application object connects to the display
   tk::Application app(argc, argv);
   // Read while the windows are built: the first image read looks up Qt's image plugins.
   auto icon =

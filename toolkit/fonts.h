@@ -10,6 +10,12 @@
 
 namespace tk {
 
+// Starts reading the system's font configuration (fontconfig's files and caches, the
+// largest part of a start) on a worker thread, so that it goes on while the application
+// object connects to the display. Call once, before the application object is made;
+// the first InstalledFamily() waits for it.
+void ReadFontConfigurationAhead();
+
 // The installed family a designed one is drawn with; a family the layouts do not name,
 // or one none of whose stand-ins is installed, comes back as it is.
 QString InstalledFamily(const QString& designed);
