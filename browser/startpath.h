@@ -1,5 +1,5 @@
 // The folder or file the program is started on (quillora PATH), gone to once the
-// main window is shown, as a user would go there through the path box.
+// main window is drawn, as a user would go there through the path box.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 // working folder unless absolute. A folder is listed as if its drive-form path had
 // been typed with its trailing backslash and Enter pressed; a file's folder is listed
 // so, and the file, when it is among the JPEG files, is selected and opened in the
-// viewer. A path on no drive, or one that does not exist, is an error that names it.
+// viewer (its picture starts decoding at once). A path on no drive, or one that does
+// not exist, is an error that names it, shown at once; the program stays where it is.
 // Runs through the application's error handler.
 void OpenStartPath(const std::string& path);
