@@ -24,31 +24,39 @@ struct StartPath {
   std::string File;    // empty for a folder
 };
 
-[[noreturn]] void CannotOpen(const std::string& path, const QString& why) {
-  const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
-  throw std::runtime_error(
-      QStringLiteral("Не удалось открыть «%1»: %2").arg(shown, why).toStdString());
-}
-
-StartPath Resolve(const std::string& path) {
+// PATH in drive form; nothing, and why, when there is no such file or folder on a drive.
+std::optional<StartPath> Locate(const std::string& path, QString& why) {
   struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0)
-    CannotOpen(path, QStringLiteral("такого файла или папки нет"));
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    why = QStringLiteral("такого файла или папки нет");
+    return std::nullopt;
+  }
   const std::optional<std::string> drivePath = platform::FromHostPath(path);
-  if (!drivePath) CannotOpen(path, QStringLiteral("он не лежит ни на одном диске"));
-  if (S_ISDIR(st.st_mode)) return {drivePath->back() == '\\' ? *drivePath : *drivePath + '\\', {}};
+  if (!drivePath) {
+    why = QStringLiteral("он не лежит ни на одном диске");
+    return std::nullopt;
+  }
+  if (S_ISDIR(st.st_mode))
+    return StartPath{drivePath->back() == '\\' ? *drivePath : *drivePath + '\\', {}};
   const std::size_t slash = drivePath->rfind('\\');
-  return {drivePath->substr(0, slash + 1), drivePath->substr(slash + 1)};
+  return StartPath{drivePath->substr(0, slash + 1), drivePath->substr(slash + 1)};
 }
 
 // As if the folder had been typed into the path box and Enter pressed; a file is then
 // served by the listing of its folder, as a typed file path is.
-void GoTo(const StartPath& target) {
-  if (!target.File.empty()) {
-    PendingFileName = target.File;
+void GoTo(const std::string& path) {
+  QString why;
+  const std::optional<StartPath> target = Locate(path, why);
+  if (!target) {
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
+    throw std::runtime_error(
+        QStringLiteral("Не удалось открыть «%1»: %2").arg(shown, why).toStdString());
+  }
+  if (!target->File.empty()) {
+    PendingFileName = target->File;
     OpenPending = true;
   }
-  Form1->ComboBox1->SetText(target.Folder);
+  Form1->ComboBox1->SetText(target->Folder);
   Form1->ComboBox1KeyPress('\r');
 }
 
@@ -84,16 +92,15 @@ class AfterFirstPaint : public QObject {
 }  // namespace
 
 void OpenStartPath(const std::string& path) {
-  tk::Guard([&path] {
-    const StartPath target = Resolve(path);
-    // The picture decodes while the main window comes up, for the viewer that will show it.
-    if (platform::wildcardMatch("*.jpg", target.File))
-      DecodeAheadMaximised(target.Folder + target.File);
-    const auto go = [target] { tk::Guard([&target] { GoTo(target); }); };
-    const QWindow* window = Form1->windowHandle();
-    if (window && window->isExposed())
-      go();
-    else
-      new AfterFirstPaint(Form1, go);
-  });
+  // The picture decodes while the program starts, for the viewer that will show it.
+  QString why;
+  const std::optional<StartPath> target = Locate(path, why);
+  if (target && platform::wildcardMatch("*.jpg", target->File))
+    tk::Guard([&target] { DecodeAheadMaximised(target->Folder + target->File); });
+  const auto go = [path] { tk::Guard([&path] { GoTo(path); }); };
+  const QWindow* window = Form1->windowHandle();
+  if (window && window->isExposed())
+    go();
+  else
+    new AfterFirstPaint(Form1, go);
 }

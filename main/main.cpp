@@ -23,11 +23,12 @@ int main(int argc, char** argv) {
       std::async(std::launch::async, [] { return QImage(QStringLiteral(":/quillora.png")); });
   app.CreateForm(Form1);
   app.CreateForm(Form2);  // before Form5, whose creation reads the viewer's timer
+  // As soon as the viewer exists: a picture decodes while the rest starts.
+  if (argc > 1) OpenStartPath(argv[1]);  // Qt took its own options out of argv
   app.CreateForm(Form3);
   app.CreateForm(Form4);
   app.CreateForm(Form5);
   app.setWindowIcon(QIcon(QPixmap::fromImage(icon.get())));  // every window shows it
   Form1->Show();
-  if (argc > 1) OpenStartPath(argv[1]);  // Qt took its own options out of argv
   return app.Run();
 }
