@@ -1,9 +1,9 @@
 // The layouts name the families they were drawn with ("MS Sans Serif", "Verdana",
 // "Franklin Gothic Medium"), which this system does not have. Each is mapped once, the
-// first time it is asked for, to an installed family whose widths keep the layouts'
-// captions within their designed boxes at the designed pixel height. So Qt is never
-// asked for a missing family, which would cost it fontconfig's slow fallback search
-// and give a stand-in wider than the design.
+// first time one is asked for, to an installed family whose widths keep every caption of
+// the layouts clear of its neighbours at the designed pixel height. So Qt is never asked
+// for a missing family, which would cost it fontconfig's slow fallback search and give a
+// stand-in wider than the design.
 #pragma once
 
 #include <QString>
