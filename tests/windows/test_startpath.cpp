@@ -145,14 +145,9 @@ class TestStartPath : public QObject {
   // As the program entry does it: asked before the main window is drawn, it goes there
   // once it is, and the viewer comes up over it.
   void goesThereOnceTheMainWindowIsDrawn() {
-    tk::Application* app = tk::Application::instance();
-    app->CreateForm(Form1);
-    app->CreateForm(Form2);
-    app->CreateForm(Form3);
-    app->CreateForm(Form4);
-    app->CreateForm(Form5);
-    Form1->Show();
+    fixtures::createForms();
     OpenStartPath(host("%D/Photos/Cat.jpg"));
+    Form1->Show();
     QCOMPARE(CurrentPath, std::string("D:\\"));
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
