@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QIcon>
+#include <QProxyStyle>
 #include <QStyle>
 
 #include "application.h"
@@ -36,13 +37,24 @@ QIcon iconFor(platform::ShellKind kind, const QStyle* style) {
   return {};
 }
 
+// Styles that drop a menu rather than a list (Fusion among them) show every entry; the
+// list form keeps to the rows asked for.
+class ListDropDown : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
 }  // namespace
 
 ShellComboBox::ShellComboBox(QWidget* parent)
     : QComboBox(parent), entries_(platform::MyComputerEntries()) {
-  // Styles that drop a menu rather than a list (Fusion among them) show every
-  // entry; the list form keeps to the rows asked for.
-  setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  auto* style = new ListDropDown;
+  style->setParent(this);
+  setStyle(style);
   setMaxVisibleItems(8);
   // Both run even when Click hides the chooser, as the browser's handler does.
   connect(this, &QComboBox::activated, this, [this] {
