@@ -1,5 +1,6 @@
 // The program entry: the five windows in their order, then the message loop.
 #include "application.h"
+#include "fonts.h"
 
 #include "startpath.h"
 #include "unit1.h"
@@ -9,16 +10,25 @@
 #include "unit5.h"
 
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+#include <future>
 
 int main(int argc, char** argv) {
+  tk::ReadFontConfigurationAhead();  // while the application object connects to the display
   tk::Application app(argc, argv);
-  app.setWindowIcon(QIcon(QStringLiteral(":/quillora.png")));  // every window shows it
+  // Read while the windows are built: the first image read looks up Qt's image plugins.
+  auto icon =
+      std::async(std::launch::async, [] { return QImage(QStringLiteral(":/quillora.png")); });
   app.CreateForm(Form1);
   app.CreateForm(Form2);  // before Form5, whose creation reads the viewer's timer
+  // As soon as the viewer exists: a picture decodes while the rest starts.
+  if (argc > 1) OpenStartPath(argv[1]);  // Qt took its own options out of argv
   app.CreateForm(Form3);
   app.CreateForm(Form4);
   app.CreateForm(Form5);
+  app.setWindowIcon(QIcon(QPixmap::fromImage(icon.get())));  // every window shows it
   Form1->Show();
-  if (argc > 1) OpenStartPath(argv[1]);  // Qt took its own options out of argv
   return app.Run();
 }

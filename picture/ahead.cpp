@@ -59,10 +59,13 @@ void DecodeAhead::request(const std::string& hostPath, const std::string& displa
 std::optional<Picture> DecodeAhead::take(const std::string& hostPath,
                                          const std::string& displayName,
                                          const LoadOptions& options) {
+  const Key key = keyOf(hostPath, displayName, options);
   std::optional<Result> result;
   {
-    const std::lock_guard lock(mutex_);
-    if (!done_ || !(done_->key == keyOf(hostPath, displayName, options))) return std::nullopt;
+    std::unique_lock lock(mutex_);
+    // This very picture, asked for or being decoded, is waited for rather than decoded twice.
+    idle_.wait(lock, [&] { return !(asked_ == key) && !(running_ == key); });
+    if (!done_ || !(done_->key == key)) return std::nullopt;
     result = std::move(done_);
     done_.reset();
   }
@@ -114,7 +117,7 @@ void DecodeAhead::work() {
     // A request for another picture made meanwhile supersedes this one.
     if (!asked_) done_ = std::move(result);
     running_.reset();
-    if (!asked_) idle_.notify_all();
+    idle_.notify_all();
   }
 }
 

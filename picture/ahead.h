@@ -29,8 +29,9 @@ class DecodeAhead {
 
   // The result of loadPicture(hostPath, displayName, options) when it was decoded ahead
   // for exactly these and the file is still the one read then (same inode, size,
-  // modification and change times); nothing otherwise. A failure found ahead is thrown
-  // here, as the load would have thrown it.
+  // modification and change times); nothing otherwise. A decode for exactly these still
+  // under way is waited for. A failure found ahead is thrown here, as the load would
+  // have thrown it.
   std::optional<Picture> take(const std::string& hostPath, const std::string& displayName,
                               const LoadOptions& options);
 
@@ -64,7 +65,7 @@ class DecodeAhead {
   void work();
 
   std::mutex mutex_;
-  std::condition_variable wake_, idle_;
+  std::condition_variable wake_, idle_;  // idle_: a decode ended
   std::optional<Key> asked_;    // not started yet
   std::optional<Key> running_;  // being decoded
   std::optional<Result> done_;

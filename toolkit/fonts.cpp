@@ -3,6 +3,10 @@
 #include <QFontDatabase>
 #include <QHash>
 
+#include <fontconfig/fontconfig.h>
+
+#include <future>
+
 namespace tk {
 
 namespace {
@@ -21,7 +25,15 @@ constexpr StandIns Table[] = {
     {"Franklin Gothic Medium", {"Liberation Sans Narrow", "Nimbus Sans Narrow"}},
 };
 
+// Qt's font database reads fontconfig's current configuration, which FcInit() loads once
+// for the process.
+std::future<void>& configurationRead() {
+  static std::future<void> read;
+  return read;
+}
+
 QHash<QString, QString> MapFamilies() {
+  if (configurationRead().valid()) configurationRead().get();
   const QStringList families = QFontDatabase::families();
   QHash<QString, QString> map;
   for (const StandIns& row : Table) {
@@ -37,6 +49,10 @@ QHash<QString, QString> MapFamilies() {
 }
 
 }  // namespace
+
+void ReadFontConfigurationAhead() {
+  configurationRead() = std::async(std::launch::async, [] { FcInit(); });
+}
 
 QString InstalledFamily(const QString& designed) {
   static const QHash<QString, QString> map = MapFamilies();

@@ -66,8 +66,11 @@ void Form::Loaded() {
                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                              : Qt::Tool);
     if (centralWidget() && !client.isEmpty()) centralWidget()->setFixedSize(client);
-    adjustSize();
-    setFixedSize(sizeHint());
+    // The client area and the menu bar over it: what adjustSize() would give, without
+    // polishing every control of a window that may stay hidden for the whole run.
+    QSize size = client;
+    if (QWidget* bar = menuWidget()) size.rheight() += bar->heightForWidth(size.width());
+    setFixedSize(size);
   } else if (!client.isEmpty()) {
     resize(client);
   }

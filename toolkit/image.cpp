@@ -44,6 +44,7 @@ picture::LoadOptions Image::loadOptions() const {
 }
 
 void Image::load(const std::string& hostPath, const std::string& displayName) {
+  settle();  // a failed load keeps it
   picture::LoadOptions options = loadOptions();
   if (property("incrementalDisplay").toBool() && isVisible()) {
     options.progress = [this](const QImage& partial) {
@@ -73,15 +74,23 @@ void Image::load(const std::string& hostPath, const std::string& displayName) {
 void Image::LoadFromResource(const QString& name) {
   QFile f(name);
   if (!f.open(QIODevice::ReadOnly)) throw picture::PictureError("Cannot open " + name.toStdString());
-  const QByteArray bytes = f.readAll();
-  picture::Picture loaded =
-      picture::loadPictureFromMemory(bytes, name.toStdString(), loadOptions());
-  image_ = std::move(loaded.image);
-  pictureSize_ = loaded.size;
+  settle();
+  // Decoded on a worker while the program goes on (the windows are built at start);
+  // taken in when the picture is first needed.
+  resource_ = std::async(std::launch::async, picture::loadPictureFromMemory, f.readAll(),
+                         name.toStdString(), loadOptions());
   hostPath_.clear();
   displayName_.clear();
   scaled_ = QImage();
   update();
+}
+
+void Image::settle() const {
+  if (!resource_.valid()) return;
+  auto* self = const_cast<Image*>(this);  // the picture was asked for earlier; it arrives now
+  picture::Picture loaded = self->resource_.get();
+  self->image_ = std::move(loaded.image);
+  self->pictureSize_ = loaded.size;
 }
 
 void Image::SetCursor(Cursor cursor) {
@@ -90,6 +99,7 @@ void Image::SetCursor(Cursor cursor) {
 }
 
 QRect Image::DrawRect() const {
+  settle();
   if (pictureSize_.isEmpty()) return {};
   if (property("proportional").toBool() && property("center").toBool())
     return picture::fitRect(pictureSize_, size());
@@ -114,6 +124,7 @@ void Image::drawPicture(const QImage& image, QSize pictureSize) {
 }
 
 void Image::paintEvent(QPaintEvent*) {
+  settle();
   if (partial_) {
     // The decoder's output covers the drawn size, so it fits the same rectangle within a pixel.
     drawPicture(*partial_, partial_->size());

@@ -7,13 +7,15 @@
 #include <QImage>
 #include <QWidget>
 
+#include "picture.h"
+
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
 namespace picture {
 class DecodeAhead;
-struct LoadOptions;
 }  // namespace picture
 
 namespace tk {
@@ -35,15 +37,22 @@ class Image : public QWidget {
   // Decodes a picture file ahead on a worker thread, for a LoadFromFile of the same path
   // expected next: that load takes it if the file and the control's size are unchanged.
   void DecodeAhead(const std::string& path);
-  // Loads a built-in picture from the program's resources (":/...").
+  // Loads a built-in picture from the program's resources (":/..."). It decodes on a
+  // worker and is taken in when first needed (drawn, or asked for below).
   void LoadFromResource(const QString& name);
 
   // The picture's own size (turned upright), empty when there is none.
-  QSize PictureSize() const { return pictureSize_; }
+  QSize PictureSize() const {
+    settle();
+    return pictureSize_;
+  }
   // The drive-form path of the file shown; empty for a built-in picture.
   const std::string& PicturePath() const { return displayName_; }
   // What is drawn, as decoded (possibly DCT-scaled below the picture's size).
-  const QImage& Decoded() const { return image_; }
+  const QImage& Decoded() const {
+    settle();
+    return image_;
+  }
 
   int Width() const { return width(); }
   int Height() const { return height(); }
@@ -67,9 +76,12 @@ class Image : public QWidget {
   picture::LoadOptions loadOptions() const;
   void load(const std::string& hostPath, const std::string& displayName);
   void drawPicture(const QImage& image, QSize pictureSize);
+  // Takes in a built-in picture decoding in the background, if there is one.
+  void settle() const;
 
   QImage image_;
   QSize pictureSize_;
+  std::future<picture::Picture> resource_;  // a built-in picture being decoded
   std::string hostPath_, displayName_;  // for decoding again when the control grows
   // Incremental display: the picture being decoded, drawn by a synchronous repaint.
   const QImage* partial_ = nullptr;

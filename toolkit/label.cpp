@@ -20,7 +20,8 @@ QColor Label::FontColor() const { return palette().color(QPalette::WindowText); 
 
 void Label::SetCaption(const std::string& caption) {
   setText(QString::fromStdString(caption));
-  autoSize();
+  // A hidden label is sized when it is shown: a hidden window's fonts stay unloaded.
+  if (isVisible()) autoSize();
 }
 
 void Label::autoSize() {
@@ -30,7 +31,7 @@ void Label::autoSize() {
 
 bool Label::event(QEvent* event) {
   applyLayoutProperty(this, event);
-  if (event->type() == QEvent::Polish) autoSize();
+  if (event->type() == QEvent::Show) autoSize();
   return QLabel::event(event);
 }
 

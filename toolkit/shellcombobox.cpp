@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QIcon>
+#include <QProxyStyle>
 #include <QStyle>
 
 #include "application.h"
@@ -36,15 +37,25 @@ QIcon iconFor(platform::ShellKind kind, const QStyle* style) {
   return {};
 }
 
+// Styles that drop a menu rather than a list (Fusion among them) show every entry; the
+// list form keeps to the rows asked for.
+class ListDropDown : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
 }  // namespace
 
 ShellComboBox::ShellComboBox(QWidget* parent)
     : QComboBox(parent), entries_(platform::MyComputerEntries()) {
-  // Styles that drop a menu rather than a list (Fusion among them) show every
-  // entry; the list form keeps to the rows asked for.
-  setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  auto* style = new ListDropDown;
+  style->setParent(this);
+  setStyle(style);
   setMaxVisibleItems(8);
-  for (const auto& entry : entries_) addItem(QString::fromStdString(entry.DisplayName));
   // Both run even when Click hides the chooser, as the browser's handler does.
   connect(this, &QComboBox::activated, this, [this] {
     if (OnClick) Guard(OnClick);
@@ -69,6 +80,10 @@ void ShellComboBox::showEvent(QShowEvent* event) {
 
 bool ShellComboBox::event(QEvent* event) {
   applyLayoutProperty(this, event);
+  // The entries come after the layout's font: a font change lays out every entry of the
+  // list at once, shown or not, while entries added later wait until the list is shown.
+  if (event->type() == QEvent::Polish && count() == 0)
+    for (const auto& entry : entries_) addItem(QString::fromStdString(entry.DisplayName));
   return QComboBox::event(event);
 }
 

@@ -1,7 +1,8 @@
 // The drive chooser: a drop-down of My Computer with its drives and folders,
 // each with the desktop's icon for its kind. Click and then Change report an
 // entry the user picks; the program's own changes report nothing. Exit reports
-// that the focus went to another control.
+// that the focus went to another control. The entries are there from the chooser's
+// polish on, which comes before its window is first shown.
 #pragma once
 
 #include <QComboBox>

@@ -4,6 +4,8 @@
 #include "listbox.h"
 #include "unit1.h"
 
+#include <QScreen>
+
 TForm2* Form2 = nullptr;
 
 int ViewerCount = 0;
@@ -19,10 +21,13 @@ int FailedTickIndex = -1;
 // hold a path typed but not entered.
 std::string PicturePath(int index) { return CurrentPath + Form1->ListBox2->Item(index); }
 
-void SizeImage() {
-  Form2->Image1->SetWidth(Form2->Width() - 8);
-  Form2->Image1->SetHeight(Form2->Height() - 63);
+// The picture area of a viewer of this outer size.
+void SizeImage(int width, int height) {
+  Form2->Image1->SetWidth(width - 8);
+  Form2->Image1->SetHeight(height - 63);
 }
+
+void SizeImage() { SizeImage(Form2->Width(), Form2->Height()); }
 
 // While this picture is looked at, the one the next step in this direction shows is
 // decoded, so that it comes at once.
@@ -144,3 +149,10 @@ void TForm2::Timer1Timer() {
 }
 
 void TForm2::Image1DblClick() { Form1->Show(); }
+
+void DecodeAheadMaximised(const std::string& path) {
+  // A maximised window's frame fills the screen's available area.
+  const QRect area = Form2->screen()->availableGeometry();
+  SizeImage(area.width(), area.height());
+  Form2->Image1->DecodeAhead(path);
+}

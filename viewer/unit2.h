@@ -6,6 +6,8 @@
 #include "timer.h"
 #include "ui_form2.h"
 
+#include <string>
+
 class TForm2 : public tk::Form, public Ui::TForm2 {
   Q_OBJECT
  public:
@@ -34,3 +36,7 @@ extern bool SlideShowOn;
 
 // Shows entry ViewerIndex of the main window's file list.
 void LoadViewerPicture();
+
+// Decodes a picture ahead for the viewer that is about to open maximised, at the size
+// it will be drawn at then, so that the load of its activation finds it ready.
+void DecodeAheadMaximised(const std::string& path);

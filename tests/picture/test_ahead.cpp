@@ -72,6 +72,20 @@ class TestAhead : public QObject {
     QVERIFY(!ahead.take(host("a.jpg"), shown("a.jpg"), viewer()));
   }
 
+  // A load of the picture being decoded waits for that decode instead of doing it again.
+  void waitsForTheDecodeUnderWay() {
+    fixtures::writeFile(pathOf("big.jpg"), fixtures::makeJpeg({.width = 4000, .height = 3000}));
+    fixtures::waitForTheClockToPass(pathOf("big.jpg"));
+    LoadOptions large;
+    large.fitInto = QSize(2000, 1500);
+    large.drawnSize = true;
+    DecodeAhead ahead;
+    ahead.request(host("big.jpg"), shown("big.jpg"), large);
+    const std::optional<picture::Picture> p = ahead.take(host("big.jpg"), shown("big.jpg"), large);
+    QVERIFY(p);
+    QCOMPARE(p->image, loaded("big.jpg", large));
+  }
+
   // The failure is the one the load itself reports, raised when the picture is taken.
   void raisesAFailureFoundAhead_data() {
     QTest::addColumn<QByteArray>("bytes");

@@ -24,14 +24,19 @@ class DriveD {
   QTemporaryDir dir_;
 };
 
-// Creates the windows in the program's order and shows the main one.
-inline void startProgram() {
+// Creates the windows in the program's order, none of them shown.
+inline void createForms() {
   tk::Application* app = tk::Application::instance();
   app->CreateForm(Form1);
   app->CreateForm(Form2);
   app->CreateForm(Form3);
   app->CreateForm(Form4);
   app->CreateForm(Form5);
+}
+
+// Creates the windows in the program's order and shows the main one.
+inline void startProgram() {
+  createForms();
   Form1->Show();
   QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }

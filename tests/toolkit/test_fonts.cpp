@@ -14,7 +14,8 @@ class TestFonts : public QObject {
     QTest::addColumn<QString>("installed");
     QTest::newRow("the windows' font") << "MS Sans Serif" << "Liberation Sans";
     QTest::newRow("the About window's product name") << "Verdana" << "DejaVu Sans";
-    QTest::newRow("the About window's font") << "Franklin Gothic Medium" << "Liberation Sans Narrow";
+    QTest::newRow("the About window's font")
+        << "Franklin Gothic Medium" << "Liberation Sans Narrow";
     QTest::newRow("an installed family stays") << "DejaVu Sans Mono" << "DejaVu Sans Mono";
     QTest::newRow("a family the layouts do not name stays") << "Tahoma" << "Tahoma";
   }

@@ -141,6 +141,19 @@ class TestStartPath : public QObject {
     QCOMPARE(Form2->Image1->PictureSize(), picture);
     QCOMPARE(Form2->windowTitle(), QString::fromStdString((current + opened).toStdString()));
   }
+
+  // As the program entry does it: asked before the main window is drawn, it goes there
+  // once it is, and the viewer comes up over it.
+  void goesThereOnceTheMainWindowIsDrawn() {
+    fixtures::createForms();
+    OpenStartPath(host("%D/Photos/Cat.jpg"));
+    Form1->Show();
+    QCOMPARE(CurrentPath, std::string("D:\\"));
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
+    QCOMPARE(CurrentPath, std::string("D:\\Photos\\"));
+    QCOMPARE(Form2->Image1->PictureSize(), QSize(120, 80));
+  }
 };
 
 QUILLORA_TEST_MAIN(TestStartPath)
