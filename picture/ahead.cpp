@@ -68,7 +68,7 @@ std::optional<Picture> DecodeAhead::take(const std::string& hostPath,
   }
   const std::optional<Stamp> now = stampOf(hostPath);
   if (!now || !same(*now, result->file)) return std::nullopt;
-  if (result->failure) throw PictureError(*result->failure);
+  if (result->failure) throw *result->failure;
   return std::move(result->picture);
 }
 
@@ -92,7 +92,7 @@ std::optional<DecodeAhead::Result> DecodeAhead::decode(const Key& key) {
   try {
     result.picture = loadPicture(key.hostPath, key.displayName, options);
   } catch (const PictureError& e) {
-    result.failure = e.what();
+    result.failure = e;
   } catch (const std::exception&) {
     return std::nullopt;  // out of memory, say: the load itself will meet it or not
   }

@@ -54,7 +54,7 @@ class DecodeAhead {
     Key key;
     Stamp file;
     Picture picture;
-    std::optional<std::string> failure;
+    std::optional<PictureError> failure;
   };
   static Key keyOf(const std::string& hostPath, const std::string& displayName,
                    const LoadOptions& options);

@@ -7,7 +7,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <optional>
-#include <system_error>
+#include <string>
 #include <vector>
 
 // clang-format off
@@ -44,6 +44,7 @@ struct JpegState {
   jpeg_error_mgr err;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  int errorCode;              // libjpeg's code of that message
   const unsigned char* data;  // the bytes in memory, or
   unsigned long size;
   int fd;  // the file, read into buffer piece by piece
@@ -61,6 +62,7 @@ struct JpegState {
 [[noreturn]] void errorExit(j_common_ptr cinfo) {
   auto* state = static_cast<JpegState*>(cinfo->client_data);
   (*cinfo->err->format_message)(cinfo, state->message);
+  state->errorCode = cinfo->err->msg_code;
   std::longjmp(state->jump, 1);
 }
 
@@ -211,13 +213,12 @@ class JpegDecoder {
  private:
   void run(Step step) {
     if (runGuarded(s_, step)) return;
-    if (s_.readError)
-      throw PictureError("Cannot read " + name_ + ": " +
-                         std::generic_category().message(s_.readError));
-    fail(s_.message);
+    if (s_.readError) throw PictureError(Fault::Read, name_, s_.readError);
+    throw PictureError(s_.errorCode == JERR_INPUT_EMPTY ? Fault::Empty : Fault::Damaged, name_,
+                       s_.message);
   }
-  [[noreturn]] void fail(const std::string& cause) const {
-    throw PictureError("Cannot decode " + name_ + ": " + cause);
+  [[noreturn]] void fail(Fault fault, const std::string& detail) const {
+    throw PictureError(fault, name_, detail);
   }
   int readOrientation() const;
   int chooseScale(int orientation) const;
@@ -281,8 +282,8 @@ void JpegDecoder::prepareOutput(int orientation) {
   }
   image_ = QImage(upright(stored_, orientation), QImage::Format_RGB32);
   if (image_.isNull())
-    fail("not enough memory for " + std::to_string(stored_.width()) + " x " +
-         std::to_string(stored_.height()) + " pixels");
+    fail(Fault::NoMemory,
+         std::to_string(stored_.width()) + " x " + std::to_string(stored_.height()));
   // Taken once: nothing below may detach the image, which progress may share.
   QRgb* const bits = reinterpret_cast<QRgb*>(image_.bits());
   const std::ptrdiff_t stride = image_.bytesPerLine() / 4;
@@ -378,8 +379,8 @@ Picture JpegDecoder::decode() {
   const long long width = (s_.cinfo.image_width * num + 7) / 8;
   const long long height = (s_.cinfo.image_height * num + 7) / 8;
   if (width * height > kMaxPixels)
-    fail("picture too large (" + std::to_string(s_.cinfo.image_width) + " x " +
-         std::to_string(s_.cinfo.image_height) + " pixels)");
+    fail(Fault::TooManyPixels,
+         std::to_string(s_.cinfo.image_width) + " x " + std::to_string(s_.cinfo.image_height));
   s_.cinfo.scale_num = JDIMENSION(num);
   s_.cinfo.scale_denom = 8;
   cmyk_ = s_.cinfo.jpeg_color_space == JCS_CMYK || s_.cinfo.jpeg_color_space == JCS_YCCK;
@@ -397,7 +398,7 @@ Picture JpegDecoder::decode() {
   } else {
     for (;;) {
       run(consumeScan);
-      if (s_.tooManyScans) fail("too many scans (more than " + std::to_string(kMaxScans) + ")");
+      if (s_.tooManyScans) fail(Fault::TooManyScans, std::to_string(kMaxScans));
       const bool last = s_.consumed != JPEG_REACHED_SOS;
       // Shown after scans 1, 2, 4, 8...: a coarse picture at once, then finer ones, for
       // a cost that grows with the log of the number of scans.

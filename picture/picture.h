@@ -7,16 +7,11 @@
 #include <QRect>
 #include <QSize>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
-namespace picture {
+#include "errors.h"
 
-// A file that cannot be opened, read or decoded. The message names the file and the cause.
-class PictureError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace picture {
 
 struct LoadOptions {
   // The size of the control the picture will be drawn into; the decoder picks

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cerrno>
 
 namespace tk {
 
@@ -23,7 +24,7 @@ bool Image::event(QEvent* event) {
 
 void Image::LoadFromFile(const std::string& path) {
   const std::optional<std::string> host = platform::ToHostPath(path);
-  if (!host) throw picture::PictureError("Cannot open " + path + ": no such drive");
+  if (!host) throw picture::PictureError(picture::Fault::NoSuchDrive, path);
   load(*host, path);
 }
 
@@ -70,7 +71,8 @@ void Image::load(const std::string& hostPath, const std::string& displayName) {
 
 void Image::LoadFromResource(const QString& name) {
   QFile f(name);
-  if (!f.open(QIODevice::ReadOnly)) throw picture::PictureError("Cannot open " + name.toStdString());
+  if (!f.open(QIODevice::ReadOnly))
+    throw picture::PictureError(picture::Fault::Open, name.toStdString(), ENOENT);
   const QByteArray bytes = f.readAll();
   picture::Picture loaded =
       picture::loadPictureFromMemory(bytes, name.toStdString(), loadOptions());

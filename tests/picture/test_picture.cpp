@@ -102,8 +102,6 @@ QByteArray exifPayload(bool little, const QList<IfdEntry>& entries, quint32 ifdO
 
 const IfdEntry kOrientation6 = {0x0112, 3, 1, 6};
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 }  // namespace
 
 class TestPicture : public QObject {
@@ -338,53 +336,62 @@ class TestPicture : public QObject {
     QVERIFY2(near(pixel, QColor(180, 135, 90), 4), qPrintable(describe(pixel)));
   }
 
+  // What the error says: how it begins (the file named), and libjpeg's words within.
   void rejectsBadData_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QSize>("fitInto");
+    QTest::addColumn<QString>("begins");
     QTest::addColumn<QString>("cause");
     const QByteArray good = fixtures::makeJpeg({});
     const qsizetype scanStart = jpegtools::scans(good).first().begin;
     const QByteArray progressive = fixtures::makeJpeg({.progressive = true});
-    const QString noImage = QStringLiteral("JPEG datastream contains no image");
-    const QString tooLarge = QStringLiteral("too large");
-    QTest::newRow("zero bytes") << QByteArray() << QSize() << QStringLiteral("Empty input file");
+    const QString name = QString::fromStdString(displayName(QStringLiteral("bad.jpg")));
+    const QString damaged = "Файл " + name + " повреждён или не является изображением JPEG (";
+    const QString tooLarge = "Изображение в файле " + name + " слишком большое: ";
+    QTest::newRow("zero bytes") << QByteArray() << QSize() << "Файл " + name + " пуст" << QString();
     QTest::newRow("PNG bytes") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << QSize()
-                               << QStringLiteral("Not a JPEG file: starts with 0x89 0x50");
-    QTest::newRow("text") << QByteArray("hello\n") << QSize()
-                          << QStringLiteral("Not a JPEG file: starts with 0x68 0x65");
-    QTest::newRow("only SOI") << good.left(2) << QSize() << noImage;
-    QTest::newRow("cut in the tables") << good.left(scanStart / 2) << QSize() << QString();
+                               << damaged
+                               << QStringLiteral("Not a JPEG file: starts with 0x89 0x50)");
+    QTest::newRow("text") << QByteArray("hello\n") << QSize() << damaged
+                          << QStringLiteral("Not a JPEG file: starts with 0x68 0x65)");
+    QTest::newRow("only SOI") << good.left(2) << QSize() << damaged
+                              << QStringLiteral("JPEG datastream contains no image)");
+    QTest::newRow("cut in the tables")
+        << good.left(scanStart / 2) << QSize() << damaged << QString();
     QTest::newRow("cut before the scan")
-        << good.left(scanStart) << QSize() << QStringLiteral("missing SOS marker");
+        << good.left(scanStart) << QSize() << damaged << QStringLiteral("missing SOS marker");
     QTest::newRow("60000x60000") << jpegtools::withFrameSize(good, 60000, 60000) << QSize()
-                                 << tooLarge;
+                                 << tooLarge << QStringLiteral("60000 x 60000");
     QTest::newRow("60000x60000 progressive")
-        << jpegtools::withFrameSize(progressive, 60000, 60000) << QSize() << tooLarge;
+        << jpegtools::withFrameSize(progressive, 60000, 60000) << QSize() << tooLarge
+        << QStringLiteral("60000 x 60000");
     QTest::newRow("60000x60000 at 3/8")
-        << jpegtools::withFrameSize(good, 60000, 60000) << QSize(20000, 20000) << tooLarge;
+        << jpegtools::withFrameSize(good, 60000, 60000) << QSize(20000, 20000) << tooLarge
+        << QStringLiteral("60000 x 60000");
     QTest::newRow("a row over 100 megapixels")
-        << jpegtools::withFrameSize(good, 10000, 10001) << QSize() << tooLarge;
+        << jpegtools::withFrameSize(good, 10000, 10001) << QSize() << tooLarge
+        << QStringLiteral("10000 x 10001");
   }
   void rejectsBadData() {
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, fitInto);
+    QFETCH(QString, begins);
     QFETCH(QString, cause);
     const QString name = QStringLiteral("bad.jpg");
     fixtures::writeFile(pathOf(name), bytes);
     LoadOptions options;
     options.fitInto = fitInto;
     const QString message = errorOf(name, options);
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot decode ") +
-                                QString::fromStdString(displayName(name)) + QStringLiteral(": ")),
-             qPrintable(message));
+    QVERIFY2(message.startsWith(begins), qPrintable(message));
     QVERIFY2(message.contains(cause), qPrintable(message));
   }
 
   void rejectsWhatIsNoRegularFile_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("text");  // %1: the file's name
     QTest::addColumn<bool>("needsNonRoot");
-    const QString notRegular = QStringLiteral("not a regular file");
+    const QString open = QStringLiteral("Не удалось открыть файл %1: ");
+    const QString notRegular = open + "это не обычный файл";
     const QByteArray jpeg = fixtures::makeJpeg({});
     QDir(dir_.path()).mkdir(QStringLiteral("folder.jpg"));
     QTest::newRow("folder") << QStringLiteral("folder.jpg") << notRegular << false;
@@ -404,36 +411,37 @@ class TestPicture : public QObject {
       QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
       ::close(fd);  // the socket file stays
     }
-    QTest::newRow("socket") << QStringLiteral("socket.jpg") << systemReason(ENXIO) << false;
-    QTest::newRow("missing") << QStringLiteral("missing.jpg") << systemReason(ENOENT) << false;
+    QTest::newRow("socket") << QStringLiteral("socket.jpg")
+                            << open + "нет такого устройства или адреса" << false;
+    QTest::newRow("missing") << QStringLiteral("missing.jpg") << open + "файл не найден" << false;
     QFile::link(pathOf(QStringLiteral("gone.jpg")), pathOf(QStringLiteral("dangling.jpg")));
     QTest::newRow("dangling link")
-        << QStringLiteral("dangling.jpg") << systemReason(ENOENT) << false;
+        << QStringLiteral("dangling.jpg") << open + "файл не найден" << false;
     QFile::link(pathOf(QStringLiteral("loop-b.jpg")), pathOf(QStringLiteral("loop-a.jpg")));
     QFile::link(pathOf(QStringLiteral("loop-a.jpg")), pathOf(QStringLiteral("loop-b.jpg")));
-    QTest::newRow("link loop") << QStringLiteral("loop-a.jpg") << systemReason(ELOOP) << false;
+    QTest::newRow("link loop") << QStringLiteral("loop-a.jpg")
+                               << open + "слишком много символических ссылок" << false;
     fixtures::writeFile(pathOf(QStringLiteral("file.jpg")), jpeg);
     QTest::newRow("path through a file")
-        << QStringLiteral("file.jpg/inner.jpg") << systemReason(ENOTDIR) << false;
+        << QStringLiteral("file.jpg/inner.jpg") << open + "часть пути не является папкой" << false;
     {
       QFile huge(pathOf(QStringLiteral("huge.jpg")));
       QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize((qint64(1) << 30) + 1));  // sparse
     }
     QTest::newRow("over 1 GiB") << QStringLiteral("huge.jpg")
-                                << QStringLiteral("file larger than 1 GiB") << false;
+                                << QStringLiteral("Файл %1 слишком большой: больше 1024 МБ")
+                                << false;
     fixtures::writeFile(pathOf(QStringLiteral("locked.jpg")), jpeg);
     QFile::setPermissions(pathOf(QStringLiteral("locked.jpg")), QFileDevice::WriteOwner);
     QTest::newRow("no read permission")
-        << QStringLiteral("locked.jpg") << systemReason(EACCES) << true;
+        << QStringLiteral("locked.jpg") << open + "нет доступа" << true;
   }
   void rejectsWhatIsNoRegularFile() {
     QFETCH(QString, name);
-    QFETCH(QString, cause);
+    QFETCH(QString, text);
     QFETCH(bool, needsNonRoot);
     if (needsNonRoot && ::geteuid() == 0) QSKIP("root reads every file");
-    const QString message = errorOf(name);
-    QCOMPARE(message, QStringLiteral("Cannot open ") + QString::fromStdString(displayName(name)) +
-                          QStringLiteral(": ") + cause);
+    QCOMPARE(errorOf(name), text.arg(QString::fromStdString(displayName(name))));
   }
 
   void choosesTheDecoderByExtension_data() {
@@ -458,10 +466,11 @@ class TestPicture : public QObject {
       QCOMPARE(picture::loadPicture(hostPath(name), displayName(name)).size, QSize(64, 48));
       return;
     }
-    QCOMPARE(errorOf(name), QStringLiteral("Cannot load ") +
-                                QString::fromStdString(displayName(name)) +
-                                QStringLiteral(": unknown picture file extension \"") + extension +
-                                QStringLiteral("\""));
+    const QString shown = QString::fromStdString(displayName(name));
+    QCOMPARE(errorOf(name), extension.isEmpty()
+                                ? "Не удалось загрузить файл " + shown + ": у имени нет расширения"
+                                : "Не удалось загрузить файл " + shown +
+                                      ": неизвестное расширение «" + extension + "»");
   }
 
   // A file cut short with a good header shows what was decoded, as other viewers do.
@@ -530,9 +539,9 @@ class TestPicture : public QObject {
       QCOMPARE(shown, passes);
       return;
     }
-    QCOMPARE(errorOf(name, options), QStringLiteral("Cannot decode ") +
-                                         QString::fromStdString(displayName(name)) +
-                                         QStringLiteral(": too many scans (more than 100)"));
+    QCOMPARE(errorOf(name, options), "Файл " + QString::fromStdString(displayName(name)) +
+                                         " повреждён или не является изображением JPEG: в нём "
+                                         "больше 100 сканов");
     QCOMPARE(shown, passes);
   }
 
