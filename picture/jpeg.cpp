@@ -52,6 +52,8 @@ struct JpegState {
   jpeg_source_mgr fileSource;
   bool readSome;  // whether any byte of the file came
   int readError;  // the errno of a failed read
+  long long bytesRead;
+  bool grewTooLarge;  // the file grew past kMaxFileBytes while it was read
   boolean multiScan;
   JSAMPARRAY rows;  // readRows: where the next rowCount rows go
   JDIMENSION rowCount;
@@ -88,12 +90,20 @@ void initSource(j_decompress_ptr) {}
 
 boolean fillInput(j_decompress_ptr cinfo) {
   auto* s = static_cast<JpegState*>(cinfo->client_data);
+  // A byte past the limit is asked for, so that a file grown past it is told from one that
+  // ends there.
+  const auto wanted = std::size_t(std::min<long long>(kReadSize, kMaxFileBytes + 1 - s->bytesRead));
   ssize_t got;
   do {
-    got = ::read(s->fd, s->buffer, kReadSize);
+    got = ::read(s->fd, s->buffer, wanted);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     s->readError = errno;
+    ERREXIT(cinfo, JERR_FILE_READ);
+  }
+  s->bytesRead += got;
+  if (s->bytesRead > kMaxFileBytes) {
+    s->grewTooLarge = true;
     ERREXIT(cinfo, JERR_FILE_READ);
   }
   if (got == 0) {
@@ -214,6 +224,8 @@ class JpegDecoder {
   void run(Step step) {
     if (runGuarded(s_, step)) return;
     if (s_.readError) throw PictureError(Fault::Read, name_, s_.readError);
+    if (s_.grewTooLarge)
+      throw PictureError(Fault::GrewTooLarge, name_, std::to_string(kMaxFileBytes >> 20));
     throw PictureError(s_.errorCode == JERR_INPUT_EMPTY ? Fault::Empty : Fault::Damaged, name_,
                        s_.message);
   }

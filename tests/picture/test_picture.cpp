@@ -1,5 +1,6 @@
 // The picture layer over real files: JPEGs written by libjpeg's compressor into a
 // temporary folder, decoded and compared with libjpeg's own plain decode.
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -426,11 +427,11 @@ class TestPicture : public QObject {
         << QStringLiteral("file.jpg/inner.jpg") << open + "часть пути не является папкой" << false;
     {
       QFile huge(pathOf(QStringLiteral("huge.jpg")));
-      QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize((qint64(1) << 30) + 1));  // sparse
+      QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize((qint64(256) << 20) + 1));  // sparse
     }
-    QTest::newRow("over 1 GiB") << QStringLiteral("huge.jpg")
-                                << QStringLiteral("Файл %1 слишком большой: больше 1024 МБ")
-                                << false;
+    QTest::newRow("over 256 MiB") << QStringLiteral("huge.jpg")
+                                  << QStringLiteral("Файл %1 слишком большой: больше 256 МБ")
+                                  << false;
     fixtures::writeFile(pathOf(QStringLiteral("locked.jpg")), jpeg);
     QFile::setPermissions(pathOf(QStringLiteral("locked.jpg")), QFileDevice::WriteOwner);
     QTest::newRow("no read permission")
@@ -442,6 +443,38 @@ class TestPicture : public QObject {
     QFETCH(bool, needsNonRoot);
     if (needsNonRoot && ::geteuid() == 0) QSKIP("root reads every file");
     QCOMPARE(errorOf(name), text.arg(QString::fromStdString(displayName(name))));
+  }
+
+  // A picture followed by a hole up to the limit is read no further than the picture.
+  void readsAFileOfTheLargestSize() {
+    const QString name = QStringLiteral("largest.jpg");
+    fixtures::writeFile(pathOf(name), fixtures::makeJpeg({}));
+    QFile file(pathOf(name));
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(qint64(256) << 20));
+    QCOMPARE(picture::loadPicture(hostPath(name), displayName(name)).size, QSize(64, 48));
+  }
+
+  // Another program makes the file larger once the load has opened it: the reading stops
+  // at the limit, not at the file's end.
+  void stopsAFileThatGrowsPastTheLimit() {
+    const QString name = QStringLiteral("growing.jpg");
+    fixtures::writeFile(pathOf(name), QByteArray("\xff\xd8", 2));
+    QFile file(pathOf(name));
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(qint64(200) << 20));  // SOI, then a hole
+    const int watch = inotify_init1(IN_CLOEXEC);
+    QVERIFY(inotify_add_watch(watch, hostPath(name).c_str(), IN_OPEN) >= 0);
+    std::thread grower([&] {
+      inotify_event event;
+      if (::read(watch, &event, sizeof event) <= 0) return;
+      // The load has just opened it and looked at its size; it reads for a good while yet.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      file.resize(qint64(1) << 30);
+    });
+    const QString message = errorOf(name);
+    grower.join();
+    ::close(watch);
+    QCOMPARE(message, "Файл " + QString::fromStdString(displayName(name)) +
+                          " слишком большой: пока он читался, он вырос больше 256 МБ");
   }
 
   void choosesTheDecoderByExtension_data() {
