@@ -57,7 +57,12 @@ struct JpegState {
   boolean multiScan;
   JSAMPARRAY rows;  // readRows: where the next rowCount rows go
   JDIMENSION rowCount;
+  JDIMENSION rowsRead;  // of them
   int consumed;  // consumeScan: JPEG_REACHED_SOS or JPEG_REACHED_EOI
+  // A scan was cut short: a marker other than a restart came where more of its data was due.
+  // The decode ends there.
+  bool dataEnded;
+  JDIMENSION endedAt;  // the iMCU rows the first scan had reached then; 0: not in the first scan
   bool tooManyScans;
 };
 
@@ -70,7 +75,13 @@ struct JpegState {
 
 // Warnings (damaged data, a premature end) are counted, not shown; trace messages dropped.
 void emitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) ++cinfo->err->num_warnings;
+  if (level >= 0) return;
+  ++cinfo->err->num_warnings;
+  if (cinfo->err->msg_code != JWRN_HIT_MARKER) return;
+  // After a restart marker the next interval's data comes: decoding goes on there.
+  const int marker = reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker;
+  if (marker < JPEG_RST0 || marker > JPEG_RST0 + 7)
+    static_cast<JpegState*>(cinfo->client_data)->dataEnded = true;
 }
 
 using Step = void (*)(JpegState&);
@@ -150,11 +161,14 @@ void readHeader(JpegState& s) {
 
 void startDecompress(JpegState& s) { jpeg_start_decompress(&s.cinfo); }
 
+// Of a single scan, stops early when its data has ended: the rows still to come would be
+// made of nothing.
 void readRows(JpegState& s) {
-  for (JDIMENSION done = 0; done < s.rowCount;) {
-    const JDIMENSION got = jpeg_read_scanlines(&s.cinfo, s.rows + done, s.rowCount - done);
+  for (s.rowsRead = 0; s.rowsRead < s.rowCount && !(s.dataEnded && !s.multiScan);) {
+    const JDIMENSION got =
+        jpeg_read_scanlines(&s.cinfo, s.rows + s.rowsRead, s.rowCount - s.rowsRead);
     if (got == 0) return;  // only a suspending source gives no rows; never loop on one
-    done += got;
+    s.rowsRead += got;
   }
 }
 
@@ -169,6 +183,13 @@ void consumeScan(JpegState& s) {
     }
     if (result == JPEG_REACHED_SOS || result == JPEG_REACHED_EOI || result == JPEG_SUSPENDED) {
       s.consumed = result;
+      return;
+    }
+    if (s.dataEnded) {
+      // The rest of the scan would be decoded from nothing, and what follows is not trusted;
+      // below the rows the first scan reached, no scan put anything.
+      if (s.cinfo.input_scan_number == 1) s.endedAt = s.cinfo.input_iMCU_row;
+      s.consumed = JPEG_REACHED_EOI;
       return;
     }
   }
@@ -235,8 +256,10 @@ class JpegDecoder {
   int readOrientation() const;
   int chooseScale(int orientation) const;
   void prepareOutput(int orientation);
-  void readPass(bool reportRows);
+  void readPass(bool reportRows, int rowLimit);
   void placeRow(int row, const QRgb* pixels);
+  void fillRest();
+  int outputRows() const;
 
   const std::string& name_;
   const LoadOptions& options_;
@@ -254,6 +277,7 @@ class JpegDecoder {
   std::vector<QRgb> strip_;
   QRgb* origin_ = nullptr;
   std::ptrdiff_t rowStep_ = 0, colStep_ = 0;
+  int placed_ = 0;  // stored rows done in this pass
 };
 
 int JpegDecoder::readOrientation() const {
@@ -345,12 +369,39 @@ void JpegDecoder::placeRow(int row, const QRgb* pixels) {
   } else {
     for (int x = 0; x < stored_.width(); ++x) dst[x * colStep_] = pixels[x];
   }
+  placed_ = row + 1;
 }
 
-// Reads the rows of one output pass into the picture; with reportRows, shows the
-// picture after each quarter of them: finer steps would each cost a whole redraw.
-void JpegDecoder::readPass(bool reportRows) {
-  const int width = int(s_.cinfo.output_width), height = int(s_.cinfo.output_height);
+// The rows a pass ended before are grey, as libjpeg makes a picture of no data.
+void JpegDecoder::fillRest() {
+  if (strip_.empty()) {
+    for (int y = placed_; y < stored_.height(); ++y)
+      std::fill_n(reinterpret_cast<QRgb*>(rows_[y]), stored_.width(), kNotYetDecoded);
+    return;
+  }
+  const std::vector<QRgb> grey(std::size_t(stored_.width()), kNotYetDecoded);
+  for (int y = placed_; y < stored_.height(); ++y) placeRow(y, grey.data());
+}
+
+// The rows of an output pass over the scans taken in: all of them, unless the data ended
+// in the first scan, below whose rows there is nothing.
+int JpegDecoder::outputRows() const {
+  const int height = int(s_.cinfo.output_height);
+  if (s_.endedAt == 0) return height;
+#if JPEG_LIB_VERSION >= 70
+  const int blockRows = s_.cinfo.min_DCT_v_scaled_size;
+#else
+  const int blockRows = s_.cinfo.min_DCT_scaled_size;
+#endif
+  return int(std::min<long long>(height,
+                                 (long long)(s_.endedAt) * s_.cinfo.max_v_samp_factor * blockRows));
+}
+
+// Reads the rows of one output pass into the picture, up to rowLimit or the end of the
+// data; with reportRows, shows the picture after each quarter of them: finer steps would
+// each cost a whole redraw.
+void JpegDecoder::readPass(bool reportRows, int rowLimit) {
+  const int width = int(s_.cinfo.output_width), height = rowLimit;
   const bool inPlace = strip_.empty();
   const int reportStep = reportRows ? std::max(1, (height + 3) / 4) : height;
   int nextReport = reportStep;
@@ -358,17 +409,21 @@ void JpegDecoder::readPass(bool reportRows) {
     placeRow(row, pixels);
   };
   if (scaler_) scaler_->restart();
+  placed_ = 0;
   for (int y = 0; y < height;) {
     // A strip ends at a report too, so that each quarter is shown as it is done.
     const int count = std::min({nextReport, height, inPlace ? height : y + kStripRows}) - y;
     s_.rows = rows_.data() + (inPlace ? y : 0);
     s_.rowCount = JDIMENSION(count);
     run(readRows);
+    const int got = int(s_.rowsRead);
     if (cmyk_) {
-      for (int r = 0; r < count; ++r) cmykToDisplay(s_.rows[r], width, s_.cinfo.saw_Adobe_marker);
+      for (int r = 0; r < got; ++r) cmykToDisplay(s_.rows[r], width, s_.cinfo.saw_Adobe_marker);
     }
-    if (!inPlace) {
-      for (int r = 0; r < count; ++r) {
+    if (inPlace) {
+      placed_ = y + got;
+    } else {
+      for (int r = 0; r < got; ++r) {
         const QRgb* pixels = reinterpret_cast<const QRgb*>(s_.rows[r]);
         if (scaler_)
           scaler_->addRow(pixels, place);
@@ -376,7 +431,8 @@ void JpegDecoder::readPass(bool reportRows) {
           placeRow(y + r, pixels);
       }
     }
-    y += count;
+    y += got;
+    if (got < count) break;  // the data has ended
     if (reportRows && y >= nextReport && y < height) {
       options_.progress(image_);
       nextReport = y + reportStep;
@@ -406,7 +462,7 @@ Picture JpegDecoder::decode() {
   const bool reporting = bool(options_.progress);
   if (!s_.multiScan) {
     if (reporting) image_.fill(kNotYetDecoded);
-    readPass(reporting);
+    readPass(reporting, int(s_.cinfo.output_height));
   } else {
     for (;;) {
       run(consumeScan);
@@ -418,13 +474,15 @@ Picture JpegDecoder::decode() {
       const bool shown = reporting && (complete & (complete - 1)) == 0;
       if (last || shown) {
         run(startOutput);
-        readPass(false);
-        run(finishOutput);
+        readPass(false, outputRows());
+        // Finishing the pass would first take in the rest of a scan whose data has ended.
+        if (!s_.dataEnded) run(finishOutput);
       }
       if (last) break;
       if (shown) options_.progress(image_);
     }
   }
+  if (placed_ < stored_.height()) fillRest();
   // No jpeg_finish_decompress: every row is out, and reading on to the end would only
   // turn junk after the picture into an error.
   Picture picture;

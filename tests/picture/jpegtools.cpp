@@ -100,11 +100,11 @@ QList<Segment> scans(const QByteArray& jpeg) {
 
 QByteArray withScans(const QByteArray& jpeg, int total) {
   const QList<Segment> all = scans(jpeg);
-  const Segment last = all.last();
-  const QByteArray copy = jpeg.mid(last.begin, last.end - last.begin);
-  QByteArray result = jpeg.left(last.end);
+  const Segment first = all.first();
+  const QByteArray copy = jpeg.mid(first.begin, first.end - first.begin);
+  QByteArray result = jpeg.left(first.end);
   for (qsizetype i = all.size(); i < total; ++i) result += copy;
-  return result + jpeg.mid(last.end);
+  return result + jpeg.mid(first.end);
 }
 
 QByteArray withFrameSize(const QByteArray& jpeg, int width, int height) {
@@ -117,6 +117,42 @@ QByteArray withFrameSize(const QByteArray& jpeg, int width, int height) {
     result[pos + 7] = char(width >> 8);
     result[pos + 8] = char(width);
   }
+  return result;
+}
+
+qsizetype firstScanData(const QByteArray& jpeg) {
+  const qsizetype sos = segmentsBeforeData(jpeg).last();
+  const unsigned char* b = bytesOf(jpeg);
+  return sos + 2 + (b[sos + 2] << 8 | b[sos + 3]);
+}
+
+QByteArray withScanPerComponent(const QByteArray& jpeg) {
+  jpeg_decompress_struct in;
+  jpeg_error_mgr inErr;
+  in.err = jpeg_std_error(&inErr);  // only ever given good files
+  jpeg_create_decompress(&in);
+  jpeg_mem_src(&in, bytesOf(jpeg), jpeg.size());
+  jpeg_read_header(&in, TRUE);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+  jpeg_compress_struct out;
+  jpeg_error_mgr outErr;
+  out.err = jpeg_std_error(&outErr);
+  jpeg_create_compress(&out);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&out, &bytes, &size);
+  jpeg_copy_critical_parameters(&in, &out);
+  std::vector<jpeg_scan_info> script(std::size_t(in.num_components));
+  for (int c = 0; c < in.num_components; ++c) script[c] = {1, {c}, 0, 63, 0, 0};
+  out.scan_info = script.data();
+  out.num_scans = in.num_components;
+  jpeg_write_coefficients(&out, coefficients);
+  jpeg_finish_compress(&out);
+  jpeg_destroy_compress(&out);
+  jpeg_finish_decompress(&in);
+  jpeg_destroy_decompress(&in);
+  QByteArray result(reinterpret_cast<const char*>(bytes), qsizetype(size));
+  std::free(bytes);
   return result;
 }
 

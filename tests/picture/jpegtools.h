@@ -19,11 +19,18 @@ struct Segment {
 };
 QList<Segment> scans(const QByteArray& jpeg);
 
-// A progressive file whose last scan is repeated until the file holds total scans.
+// A progressive file whose first scan is repeated until the file holds total scans. Each
+// repeat gives the same coefficients again, so the data of every scan is whole.
 QByteArray withScans(const QByteArray& jpeg, int total);
 
 // The file with its frame header claiming another size.
 QByteArray withFrameSize(const QByteArray& jpeg, int width, int height);
+
+// Where the first scan's entropy-coded data begins, just past its SOS header.
+qsizetype firstScanData(const QByteArray& jpeg);
+
+// The file rewritten without loss as a sequential file with one scan per component.
+QByteArray withScanPerComponent(const QByteArray& jpeg);
 
 // The file with an extra marker segment right after SOI.
 QByteArray withSegmentFirst(const QByteArray& jpeg, int marker, const QByteArray& payload);

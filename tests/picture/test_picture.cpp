@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "cost.h"
 #include "exif.h"
 #include "fixtures.h"
 #include "jpegtools.h"
@@ -520,11 +521,21 @@ class TestPicture : public QObject {
     QTest::newRow("a few blocks into the scan") << baseline.left(scanStart + 400) << false << true;
     QTest::newRow("half way") << baseline.left(middle) << false << true;
     QTest::newRow("half way, incremental") << baseline.left(middle) << true << true;
+    QTest::newRow("half way, then the end marker")
+        << baseline.left(middle) + "\xff\xd9" << false << true;
     QTest::newRow("no EOI") << baseline.left(baseline.size() - 2) << false << false;
     QTest::newRow("progressive after the first scan")
         << progressive.left(scans.first().end) << false << false;
     QTest::newRow("progressive in the third scan")
         << progressive.left((scans[2].begin + scans[2].end) / 2) << false << false;
+    // Nothing below where the first scan stops: the decode ends there.
+    const qsizetype inFirst = (scans[0].begin + scans[0].end) / 2;
+    QTest::newRow("progressive in the first scan") << progressive.left(inFirst) << false << true;
+    QTest::newRow("progressive, the first scan cut short, the others whole")
+        << progressive.left(inFirst) + progressive.mid(scans[1].begin) << false << true;
+    QTest::newRow("progressive, the third scan cut short, the others whole")
+        << progressive.left((scans[2].begin + scans[2].end) / 2) + progressive.mid(scans[3].begin)
+        << false << false;
     QTest::newRow("progressive half way, incremental")
         << progressive.left(scans[scans.size() / 2].end) << true << false;
   }
@@ -543,6 +554,46 @@ class TestPicture : public QObject {
       QVERIFY2(near(bottom, QColor(128, 128, 128), 2), qPrintable(describe(bottom)));
     else
       QVERIFY2(qBlue(bottom) < 100, qPrintable(describe(bottom)));  // the ground, blue 50
+  }
+
+  // A small file claiming a huge picture costs what its data holds, not what its header
+  // claims: the decode ends where the data does, the rest grey. Decoding the whole claim
+  // took a second or more and, for several scans, hundreds of megabytes.
+  void costsWhatTheDataHolds_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("fitInto");
+    const QByteArray baseline = fixtures::makeJpeg({});
+    const QByteArray progressive = fixtures::makeJpeg({.progressive = true});
+    const QByteArray perComponent = jpegtools::withScanPerComponent(baseline);
+    const QSize preview(126, 143), viewer(1912, 1017);
+    for (const QSize& fitInto : {preview, viewer}) {
+      const char* where = fitInto == preview ? "preview" : "viewer";
+      QTest::addRow("baseline 65500 x 65500, %s", where)
+          << jpegtools::withFrameSize(baseline, 65500, 65500) << fitInto;
+      QTest::addRow("progressive 9000 x 9000, %s", where)
+          << jpegtools::withFrameSize(progressive, 9000, 9000) << fitInto;
+      QTest::addRow("a scan per component, 9000 x 9000, %s", where)
+          << jpegtools::withFrameSize(perComponent, 9000, 9000) << fitInto;
+    }
+  }
+  void costsWhatTheDataHolds() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, fitInto);
+    const QString name = QStringLiteral("claims.jpg");
+    fixtures::writeFile(pathOf(name), bytes);
+    LoadOptions options;
+    options.fitInto = fitInto;
+    options.drawnSize = true;
+    options.progress = [](const QImage&) {};
+    Picture p;
+    const fixtures::Cost cost = fixtures::costOf(
+        [&] { p = picture::loadPicture(hostPath(name), displayName(name), options); });
+    QCOMPARE(p.image.size(), picture::fitRect(p.size, fitInto).size());
+    QVERIFY(p.warnings > 0);
+    const QRgb bottom = p.image.pixel(p.image.width() - 1, p.image.height() - 1);
+    QCOMPARE(bottom, kNotYetDecoded);
+    QVERIFY2(cost.peakMiB < 16, qPrintable(QString::number(cost.peakMiB)));
+    QVERIFY2(cost.cpuMs < 200, qPrintable(QString::number(cost.cpuMs)));
   }
 
   void stopsAfterAHundredScans_data() {
