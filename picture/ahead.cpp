@@ -89,12 +89,15 @@ std::optional<DecodeAhead::Result> DecodeAhead::decode(const Key& key) {
   LoadOptions options;
   options.fitInto = key.fitInto;
   options.drawnSize = key.drawnSize;
+  options.abandon = &abandon_;
   try {
     result.picture = loadPicture(key.hostPath, key.displayName, options);
   } catch (const PictureError& e) {
     result.failure = e;
   } catch (const std::exception&) {
-    return std::nullopt;  // out of memory, say: the load itself will meet it or not
+    // Abandoned, given no room in the memory budget, or out of memory: the load itself
+    // will decode it, or meet the same fault.
+    return std::nullopt;
   }
   const std::optional<Stamp> after = stampOf(key.hostPath);
   if (!after || !same(*after, *file)) return std::nullopt;
@@ -108,6 +111,7 @@ void DecodeAhead::work() {
     if (stopping_) return;
     running_ = std::move(asked_);
     asked_.reset();
+    abandon_ = false;
     lock.unlock();
     std::optional<Result> result = decode(*running_);
     lock.lock();

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -60,7 +61,7 @@ class DecodeAhead {
                    const LoadOptions& options);
   static std::optional<Stamp> stampOf(const std::string& hostPath);
   static bool same(const Stamp& a, const Stamp& b);
-  static std::optional<Result> decode(const Key& key);
+  std::optional<Result> decode(const Key& key);
   void work();
 
   std::mutex mutex_;
@@ -68,6 +69,9 @@ class DecodeAhead {
   std::optional<Key> asked_;    // not started yet
   std::optional<Key> running_;  // being decoded
   std::optional<Result> done_;
+  // Set by the memory budget when a load for display needs the room: the decode under way
+  // stops at its next batch of rows.
+  std::atomic<bool> abandon_ = false;
   bool stopping_ = false;
   std::thread worker_;  // started by the first request
 };

@@ -17,6 +17,7 @@
 // clang-format on
 
 #include "areascale.h"
+#include "budget.h"
 #include "exif.h"
 #include "jpeg.h"
 #include "picture.h"
@@ -26,7 +27,6 @@ namespace picture {
 namespace {
 
 constexpr long long kMaxPixels = 100'000'000;  // of the decoded picture, at the chosen scale
-constexpr long kMaxMemory = 512L << 20;        // libjpeg's own buffers
 constexpr int kMaxScans = 100;                 // bounds the work a small hostile file can cause
 constexpr int kStripRows = 16;                 // rows decoded at a time when not in place
 constexpr QRgb kNotYetDecoded = 0xff808080;
@@ -54,6 +54,8 @@ struct JpegState {
   int readError;  // the errno of a failed read
   long long bytesRead;
   bool grewTooLarge;  // the file grew past kMaxFileBytes while it was read
+  const std::atomic<bool>* abandon;
+  bool abandoned;  // the work stopped when abandon was seen set
   boolean multiScan;
   JSAMPARRAY rows;  // readRows: where the next rowCount rows go
   JDIMENSION rowCount;
@@ -99,8 +101,14 @@ bool runGuarded(JpegState& state, Step step) {
 // what it holds.
 void initSource(j_decompress_ptr) {}
 
+bool abandoned(JpegState& s) {
+  if (s.abandon && s.abandon->load(std::memory_order_relaxed)) s.abandoned = true;
+  return s.abandoned;
+}
+
 boolean fillInput(j_decompress_ptr cinfo) {
   auto* s = static_cast<JpegState*>(cinfo->client_data);
+  if (abandoned(*s)) ERREXIT(cinfo, JERR_FILE_READ);
   // A byte past the limit is asked for, so that a file grown past it is told from one that
   // ends there.
   const auto wanted = std::size_t(std::min<long long>(kReadSize, kMaxFileBytes + 1 - s->bytesRead));
@@ -146,7 +154,6 @@ void termSource(j_decompress_ptr) {}
 
 void readHeader(JpegState& s) {
   jpeg_create_decompress(&s.cinfo);
-  s.cinfo.mem->max_memory_to_use = kMaxMemory;
   if (s.fd >= 0) {
     s.fileSource = {nullptr,   0, initSource, fillInput, skipInput, jpeg_resync_to_restart,
                     termSource};
@@ -159,12 +166,15 @@ void readHeader(JpegState& s) {
   s.multiScan = jpeg_has_multiple_scans(&s.cinfo);
 }
 
+void calcOutput(JpegState& s) { jpeg_calc_output_dimensions(&s.cinfo); }
+
 void startDecompress(JpegState& s) { jpeg_start_decompress(&s.cinfo); }
 
 // Of a single scan, stops early when its data has ended: the rows still to come would be
 // made of nothing.
 void readRows(JpegState& s) {
   for (s.rowsRead = 0; s.rowsRead < s.rowCount && !(s.dataEnded && !s.multiScan);) {
+    if (abandoned(s)) return;
     const JDIMENSION got =
         jpeg_read_scanlines(&s.cinfo, s.rows + s.rowsRead, s.rowCount - s.rowsRead);
     if (got == 0) return;  // only a suspending source gives no rows; never loop on one
@@ -176,6 +186,7 @@ void readRows(JpegState& s) {
 // next scan's start or the end of the file, stopping at a scan beyond the limit.
 void consumeScan(JpegState& s) {
   for (;;) {
+    if (abandoned(s)) return;
     const int result = jpeg_consume_input(&s.cinfo);
     if (result == JPEG_REACHED_SOS && s.cinfo.input_scan_number > kMaxScans) {
       s.tooManyScans = true;
@@ -223,6 +234,7 @@ class JpegDecoder {
     s_.err.emit_message = emitMessage;
     s_.cinfo.client_data = &s_;
     s_.fd = -1;
+    s_.abandon = options.abandon;
   }
   JpegDecoder(const QByteArray& bytes, const std::string& name, const LoadOptions& options)
       : JpegDecoder(name, options) {
@@ -243,18 +255,35 @@ class JpegDecoder {
 
  private:
   void run(Step step) {
-    if (runGuarded(s_, step)) return;
+    const bool done = runGuarded(s_, step);
+    if (s_.abandoned) throw LoadAbandoned();
+    if (done) return;
     if (s_.readError) throw PictureError(Fault::Read, name_, s_.readError);
     if (s_.grewTooLarge)
       throw PictureError(Fault::GrewTooLarge, name_, std::to_string(kMaxFileBytes >> 20));
-    throw PictureError(s_.errorCode == JERR_INPUT_EMPTY ? Fault::Empty : Fault::Damaged, name_,
-                       s_.message);
+    switch (s_.errorCode) {
+      case JERR_INPUT_EMPTY:
+        fail(Fault::Empty, {});
+      case JERR_NO_BACKING_STORE:  // its buffers would pass what was claimed for them
+        fail(Fault::TooMuchMemory, mebibytes(need_));
+      case JERR_OUT_OF_MEMORY:
+        fail(Fault::NoMemory,
+             std::to_string(s_.cinfo.image_width) + " x " + std::to_string(s_.cinfo.image_height));
+      default:
+        fail(Fault::Damaged, s_.message);
+    }
+  }
+  static std::string mebibytes(std::size_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20);
   }
   [[noreturn]] void fail(Fault fault, const std::string& detail) const {
     throw PictureError(fault, name_, detail);
   }
   int readOrientation() const;
   int chooseScale(int orientation) const;
+  void planOutput(int orientation);
+  std::size_t ownBytes(int orientation) const;
+  void claimMemory(int orientation);
   void prepareOutput(int orientation);
   void readPass(bool reportRows, int rowLimit);
   void placeRow(int row, const QRgb* pixels);
@@ -265,6 +294,8 @@ class JpegDecoder {
   const LoadOptions& options_;
   JpegState s_{};
   std::vector<JOCTET> buffer_;
+  std::size_t need_ = 0;  // of the budget, for the decode as planned
+  std::optional<MemoryBudget::Claim> claim_;
   bool cmyk_ = false;
   QImage image_;
   // Scales the decoded rows down to the drawn size, when that is asked for and smaller.
@@ -303,7 +334,8 @@ int JpegDecoder::chooseScale(int orientation) const {
   return 8;
 }
 
-void JpegDecoder::prepareOutput(int orientation) {
+// The size the result is stored at, and whether the rows are scaled down to it.
+void JpegDecoder::planOutput(int orientation) {
   const QSize decoded(int(s_.cinfo.output_width), int(s_.cinfo.output_height));
   stored_ = decoded;
   if (options_.drawnSize && !options_.fitInto.isEmpty()) {
@@ -316,6 +348,34 @@ void JpegDecoder::prepareOutput(int orientation) {
       stored_ = drawn;
     }
   }
+}
+
+// What the decode itself holds besides libjpeg: the result, and a strip of rows with the
+// scaler's sums when the rows are not decoded in place.
+std::size_t JpegDecoder::ownBytes(int orientation) const {
+  const std::size_t width = s_.cinfo.output_width;
+  std::size_t bytes = std::size_t(stored_.width()) * std::size_t(stored_.height()) * sizeof(QRgb) +
+                      std::size_t(s_.cinfo.output_height) * sizeof(JSAMPROW);
+  if (orientation != 1 || scaler_) bytes += width * kStripRows * sizeof(QRgb);
+  if (scaler_) bytes += width * 32 + std::size_t(stored_.width()) * sizeof(QRgb);
+  return bytes;
+}
+
+// Claims the decode's memory before anything large is allocated; libjpeg is held to its part.
+void JpegDecoder::claimMemory(int orientation) {
+  const std::size_t libjpeg = libjpegBytes(s_.cinfo);
+  need_ = libjpeg + ownBytes(orientation);
+  MemoryBudget& budget = MemoryBudget::decodes();
+  std::optional<MemoryBudget::Claim> claim =
+      options_.abandon ? budget.claimYielding(need_, *options_.abandon) : budget.claim(need_);
+  if (!claim && options_.abandon) throw LoadAbandoned();
+  if (!claim) fail(Fault::TooMuchMemory, mebibytes(need_));
+  claim_.emplace(std::move(*claim));
+  s_.cinfo.mem->max_memory_to_use = long(libjpeg);
+}
+
+void JpegDecoder::prepareOutput(int orientation) {
+  const QSize decoded(int(s_.cinfo.output_width), int(s_.cinfo.output_height));
   image_ = QImage(upright(stored_, orientation), QImage::Format_RGB32);
   if (image_.isNull())
     fail(Fault::NoMemory,
@@ -456,6 +516,9 @@ Picture JpegDecoder::decode() {
   // Files of several scans go through buffered-image mode, so that the scans can be
   // counted and, for incremental display, each one shown as a whole picture.
   s_.cinfo.buffered_image = s_.multiScan;
+  run(calcOutput);
+  planOutput(orientation);
+  claimMemory(orientation);
   run(startDecompress);
   prepareOutput(orientation);
 

@@ -3,6 +3,7 @@
 // reset to the present first, so allocations made and freed inside the action count.
 #pragma once
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
@@ -10,6 +11,24 @@
 #include <functional>
 
 namespace fixtures {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLORA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLORA_ASAN 1
+#endif
+#endif
+
+// What holding this many MiB shows as resident: under AddressSanitizer its shadow adds an
+// eighth of what is touched.
+constexpr qint64 resident(qint64 mib) {
+#ifdef QUILLORA_ASAN
+  return mib + mib / 8 + 1;
+#else
+  return mib;
+#endif
+}
 
 struct Cost {
   qint64 wallMs, cpuMs, peakMiB;
@@ -33,6 +52,7 @@ inline qint64 cpuMs() {
 }
 
 inline Cost costOf(const std::function<void()>& action) {
+  malloc_trim(0);  // so that what the action allocates is not taken from memory already resident
   QFile clear(QStringLiteral("/proc/self/clear_refs"));
   if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) qFatal("cannot reset VmHWM");
   clear.close();
