@@ -17,6 +17,7 @@ DecodeAhead::~DecodeAhead() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
+    abandon_ = true;
   }
   wake_.notify_one();
   if (worker_.joinable()) worker_.join();
@@ -50,6 +51,7 @@ void DecodeAhead::request(const std::string& hostPath, const std::string& displa
     done_.reset();
     asked_.reset();
     if (running_ == key) return;
+    if (running_) abandon_ = true;
     asked_ = std::move(key);
     if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
   }
@@ -59,10 +61,20 @@ void DecodeAhead::request(const std::string& hostPath, const std::string& displa
 std::optional<Picture> DecodeAhead::take(const std::string& hostPath,
                                          const std::string& displayName,
                                          const LoadOptions& options) {
+  const Key key = keyOf(hostPath, displayName, options);
   std::optional<Result> result;
   {
-    const std::lock_guard lock(mutex_);
-    if (!done_ || !(done_->key == keyOf(hostPath, displayName, options))) return std::nullopt;
+    std::unique_lock lock(mutex_);
+    if (asked_ == key) {
+      asked_.reset();  // not begun: the load itself, with its progress, does it no later
+      idle_.notify_all();
+      return std::nullopt;
+    }
+    if (running_ == key)
+      idle_.wait(lock, [&] { return !(running_ == key); });
+    else if (running_)
+      abandon_ = true;
+    if (!done_ || !(done_->key == key)) return std::nullopt;
     result = std::move(done_);
     done_.reset();
   }
@@ -70,6 +82,14 @@ std::optional<Picture> DecodeAhead::take(const std::string& hostPath,
   if (!now || !same(*now, result->file)) return std::nullopt;
   if (result->failure) throw *result->failure;
   return std::move(result->picture);
+}
+
+void DecodeAhead::drop() {
+  const std::lock_guard lock(mutex_);
+  asked_.reset();
+  done_.reset();
+  if (running_) abandon_ = true;
+  idle_.notify_all();
 }
 
 void DecodeAhead::wait() {
@@ -115,10 +135,10 @@ void DecodeAhead::work() {
     lock.unlock();
     std::optional<Result> result = decode(*running_);
     lock.lock();
-    // A request for another picture made meanwhile supersedes this one.
-    if (!asked_) done_ = std::move(result);
+    // Abandoned, or a request for another picture made meanwhile supersedes this one.
+    if (!abandon_ && !asked_) done_ = std::move(result);
     running_.reset();
-    if (!asked_) idle_.notify_all();
+    idle_.notify_all();
   }
 }
 

@@ -35,6 +35,10 @@ void Image::DecodeAhead(const std::string& path) {
   ahead_->request(*host, path, loadOptions());
 }
 
+void Image::DropDecodeAhead() {
+  if (ahead_) ahead_->drop();
+}
+
 picture::LoadOptions Image::loadOptions() const {
   picture::LoadOptions options;
   if (property("proportional").toBool() || property("stretch").toBool()) options.fitInto = size();
