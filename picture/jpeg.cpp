@@ -80,10 +80,12 @@ void emitMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;
   ++cinfo->err->num_warnings;
   if (cinfo->err->msg_code != JWRN_HIT_MARKER) return;
-  // After a restart marker the next interval's data comes: decoding goes on there.
-  const int marker = reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker;
-  if (marker < JPEG_RST0 || marker > JPEG_RST0 + 7)
-    static_cast<JpegState*>(cinfo->client_data)->dataEnded = true;
+  // After a restart marker the next interval's data comes, and decoding goes on there; but
+  // without restart intervals none is ever read, and the rest would be decoded from nothing.
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const int marker = d->unread_marker;
+  const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7 && d->restart_interval;
+  if (!restart) static_cast<JpegState*>(cinfo->client_data)->dataEnded = true;
 }
 
 using Step = void (*)(JpegState&);

@@ -565,6 +565,9 @@ class TestPicture : public QObject {
     const QByteArray baseline = fixtures::makeJpeg({});
     const QByteArray progressive = fixtures::makeJpeg({.progressive = true});
     const QByteArray perComponent = jpegtools::withScanPerComponent(baseline);
+    // A restart marker in the data of a file without restart intervals: none is ever read.
+    const qsizetype inData = (jpegtools::firstScanData(baseline) + baseline.size()) / 2;
+    const QByteArray strayRestart = baseline.left(inData) + "\xff\xd0" + baseline.mid(inData);
     const QSize preview(126, 143), viewer(1912, 1017);
     for (const QSize& fitInto : {preview, viewer}) {
       const char* where = fitInto == preview ? "preview" : "viewer";
@@ -574,6 +577,8 @@ class TestPicture : public QObject {
           << jpegtools::withFrameSize(progressive, 9000, 9000) << fitInto;
       QTest::addRow("a scan per component, 9000 x 9000, %s", where)
           << jpegtools::withFrameSize(perComponent, 9000, 9000) << fitInto;
+      QTest::addRow("a stray restart marker, 65500 x 65500, %s", where)
+          << jpegtools::withFrameSize(strayRestart, 65500, 65500) << fitInto;
     }
   }
   void costsWhatTheDataHolds() {
