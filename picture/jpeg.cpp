@@ -28,6 +28,13 @@ namespace {
 
 constexpr long long kMaxPixels = 100'000'000;  // of the decoded picture, at the chosen scale
 constexpr int kMaxScans = 100;                 // bounds the work a small hostile file can cause
+// The work of a file of several scans, in blocks visited: each scan visits the blocks of
+// its components, each output pass every block. A real progressive photo visits each block
+// about ten times with the passes shown on the way, whatever its size; a small file whose
+// scans (runs of empty blocks, a few bytes each) visit a large picture's blocks again and
+// again stops where the work passes that and what its bytes account for.
+constexpr long long kVisitsPerBlock = 12;
+constexpr long long kVisitsPerByte = 16;
 constexpr int kStripRows = 16;                 // rows decoded at a time when not in place
 constexpr QRgb kNotYetDecoded = 0xff808080;
 constexpr std::size_t kReadSize = 64 << 10;  // a file is read in pieces of this size
@@ -66,6 +73,8 @@ struct JpegState {
   bool dataEnded;
   JDIMENSION endedAt;  // the iMCU rows the first scan had reached then; 0: not in the first scan
   bool tooManyScans;
+  long long blockVisits;
+  bool workEnded;  // the scans that came would pass the work a file of this size may cause
 };
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) {
@@ -184,8 +193,24 @@ void readRows(JpegState& s) {
   }
 }
 
+long long blocksOf(const jpeg_component_info& comp) {
+  return (long long)(comp.width_in_blocks) * comp.height_in_blocks;
+}
+
+long long scanBlocks(const jpeg_decompress_struct& cinfo) {
+  long long blocks = 0;
+  for (int c = 0; c < cinfo.comps_in_scan; ++c) blocks += blocksOf(*cinfo.cur_comp_info[c]);
+  return blocks;
+}
+
+long long pictureBlocks(const jpeg_decompress_struct& cinfo) {
+  long long blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) blocks += blocksOf(cinfo.comp_info[c]);
+  return blocks;
+}
+
 // Buffered-image mode: takes in the rest of the current scan and the markers up to the
-// next scan's start or the end of the file, stopping at a scan beyond the limit.
+// next scan's start or the end of the file, stopping at a scan beyond the limits.
 void consumeScan(JpegState& s) {
   for (;;) {
     if (abandoned(s)) return;
@@ -193,6 +218,12 @@ void consumeScan(JpegState& s) {
     if (result == JPEG_REACHED_SOS && s.cinfo.input_scan_number > kMaxScans) {
       s.tooManyScans = true;
       return;
+    }
+    if (result == JPEG_REACHED_SOS) {
+      s.blockVisits += scanBlocks(s.cinfo);
+      const long long bytes = s.fd >= 0 ? s.bytesRead : (long long)(s.size);
+      s.workEnded =
+          s.blockVisits > kVisitsPerBlock * pictureBlocks(s.cinfo) + kVisitsPerByte * bytes;
     }
     if (result == JPEG_REACHED_SOS || result == JPEG_REACHED_EOI || result == JPEG_SUSPENDED) {
       s.consumed = result;
@@ -525,6 +556,7 @@ Picture JpegDecoder::decode() {
   prepareOutput(orientation);
 
   const bool reporting = bool(options_.progress);
+  s_.blockVisits = scanBlocks(s_.cinfo);
   if (!s_.multiScan) {
     if (reporting) image_.fill(kNotYetDecoded);
     readPass(reporting, int(s_.cinfo.output_height));
@@ -532,12 +564,15 @@ Picture JpegDecoder::decode() {
     for (;;) {
       run(consumeScan);
       if (s_.tooManyScans) fail(Fault::TooManyScans, std::to_string(kMaxScans));
-      const bool last = s_.consumed != JPEG_REACHED_SOS;
+      // Where the work ends, the scans complete so far are the picture.
+      if (s_.workEnded) ++s_.err.num_warnings;
+      const bool last = s_.consumed != JPEG_REACHED_SOS || s_.workEnded;
       // Shown after scans 1, 2, 4, 8...: a coarse picture at once, then finer ones, for
       // a cost that grows with the log of the number of scans.
       const int complete = s_.cinfo.input_scan_number - 1;
       const bool shown = reporting && (complete & (complete - 1)) == 0;
       if (last || shown) {
+        s_.blockVisits += pictureBlocks(s_.cinfo);
         run(startOutput);
         readPass(false, outputRows());
         // Finishing the pass would first take in the rest of a scan whose data has ended.

@@ -98,13 +98,41 @@ QList<Segment> scans(const QByteArray& jpeg) {
   return result;
 }
 
-QByteArray withScans(const QByteArray& jpeg, int total) {
+QByteArray withScans(const QByteArray& jpeg, int total, int index) {
   const QList<Segment> all = scans(jpeg);
-  const Segment first = all.first();
-  const QByteArray copy = jpeg.mid(first.begin, first.end - first.begin);
-  QByteArray result = jpeg.left(first.end);
+  const Segment scan = all[index];
+  const QByteArray copy = jpeg.mid(scan.begin, scan.end - scan.begin);
+  QByteArray result = jpeg.left(scan.end);
   for (qsizetype i = all.size(); i < total; ++i) result += copy;
-  return result + jpeg.mid(first.end);
+  return result + jpeg.mid(scan.end);
+}
+
+QByteArray flatProgressive(int width, int height) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  cinfo.optimize_coding = TRUE;
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row(std::size_t(width) * 3, 128);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
+  std::free(out);
+  return bytes;
 }
 
 QByteArray withFrameSize(const QByteArray& jpeg, int width, int height) {

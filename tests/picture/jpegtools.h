@@ -19,9 +19,14 @@ struct Segment {
 };
 QList<Segment> scans(const QByteArray& jpeg);
 
-// A progressive file whose first scan is repeated until the file holds total scans. Each
-// repeat gives the same coefficients again, so the data of every scan is whole.
-QByteArray withScans(const QByteArray& jpeg, int total);
+// A progressive file whose scan at index (the first by default) is repeated until the
+// file holds total scans. Each repeat's data is whole: a first scan gives the same
+// coefficients again, a refining one finds the coefficients it expects (or warns).
+QByteArray withScans(const QByteArray& jpeg, int total, int index = 0);
+
+// A flat grey progressive picture, with Huffman tables fitted to it: its scans of the
+// higher coefficients are runs of empty blocks a few bytes long.
+QByteArray flatProgressive(int width, int height);
 
 // The file with its frame header claiming another size.
 QByteArray withFrameSize(const QByteArray& jpeg, int width, int height);

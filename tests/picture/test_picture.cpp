@@ -601,6 +601,32 @@ class TestPicture : public QObject {
     QVERIFY2(cost.cpuMs < 200, qPrintable(QString::number(cost.cpuMs)));
   }
 
+  // Scans of a few bytes that each visit every block of a large picture (runs of empty
+  // blocks) do not multiply its cost: the work stops where it passes what the file's bytes
+  // account for, and the scans complete by then are the picture.
+  void emptyScansDoNotMultiplyTheWork() {
+    const QByteArray plain = jpegtools::flatProgressive(6000, 6000);
+    // Its second scan: the first coefficients of the luminance, empty.
+    const QByteArray repeated = jpegtools::withScans(plain, 100, 1);
+    QVERIFY(repeated.size() - plain.size() < 20000);
+    LoadOptions options;
+    options.fitInto = QSize(126, 143);
+    options.drawnSize = true;
+    const auto cpuOf = [&](const QByteArray& bytes, Picture& p) {
+      return fixtures::costOf([&] { p = picture::loadPictureFromMemory(bytes, "x", options); })
+          .cpuMs;
+    };
+    Picture plainPicture, repeatedPicture;
+    const qint64 plainMs = cpuOf(plain, plainPicture),
+                 repeatedMs = cpuOf(repeated, repeatedPicture);
+    qInfo("the picture: %lld ms; with its empty scan repeated to 100 scans: %lld ms", plainMs,
+          repeatedMs);
+    QCOMPARE(plainPicture.warnings, 0);
+    QVERIFY(repeatedPicture.warnings > 0);
+    QCOMPARE(repeatedPicture.image.size(), plainPicture.image.size());
+    QVERIFY2(repeatedMs < plainMs * 3 / 2 + 20, qPrintable(QString::number(repeatedMs)));
+  }
+
   void stopsAfterAHundredScans_data() {
     QTest::addColumn<int>("scans");
     QTest::addColumn<bool>("progress");
