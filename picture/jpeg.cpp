@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,8 @@ struct JpegState {
   bool tooManyScans;
   long long blockVisits;
   bool workEnded;  // the scans that came would pass the work a file of this size may cause
+  int orientation;             // the EXIF orientation, once an APP1 segment gave one
+  JOCTET segment[0xFFFF - 2];  // readApp1: the payload of an APP1 segment
 };
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) {
@@ -163,6 +166,39 @@ void skipInput(j_decompress_ptr cinfo, long count) {
 
 void termSource(j_decompress_ptr) {}
 
+// Both sources give a byte whenever one is asked for (at the end, an end-of-picture marker).
+unsigned nextByte(j_decompress_ptr cinfo) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+  --src->bytes_in_buffer;
+  return *src->next_input_byte++;
+}
+
+// APP1 segments are read until one gives the EXIF orientation, and skipped after it:
+// kept, as libjpeg keeps the segments it is asked to save, a file made of many would fill
+// the memory before the picture is even counted.
+boolean readApp1(j_decompress_ptr cinfo) {
+  auto* s = static_cast<JpegState*>(cinfo->client_data);
+  const unsigned high = nextByte(cinfo);
+  const long length = long(high << 8 | nextByte(cinfo)) - 2;
+  if (length <= 0) return TRUE;
+  if (s->orientation) {
+    (*cinfo->src->skip_input_data)(cinfo, length);
+    return TRUE;
+  }
+  jpeg_source_mgr* src = cinfo->src;
+  for (long done = 0; done < length;) {
+    if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+    const std::size_t piece = std::min(src->bytes_in_buffer, std::size_t(length - done));
+    std::memcpy(s->segment + done, src->next_input_byte, piece);
+    src->next_input_byte += piece;
+    src->bytes_in_buffer -= piece;
+    done += long(piece);
+  }
+  s->orientation = exifOrientation(s->segment, std::size_t(length));
+  return TRUE;
+}
+
 void readHeader(JpegState& s) {
   jpeg_create_decompress(&s.cinfo);
   if (s.fd >= 0) {
@@ -172,7 +208,7 @@ void readHeader(JpegState& s) {
   } else {
     jpeg_mem_src(&s.cinfo, s.data, s.size);
   }
-  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + 1, readApp1);
   jpeg_read_header(&s.cinfo, TRUE);
   s.multiScan = jpeg_has_multiple_scans(&s.cinfo);
 }
@@ -312,7 +348,6 @@ class JpegDecoder {
   [[noreturn]] void fail(Fault fault, const std::string& detail) const {
     throw PictureError(fault, name_, detail);
   }
-  int readOrientation() const;
   int chooseScale(int orientation) const;
   void planOutput(int orientation);
   std::size_t ownBytes(int orientation) const;
@@ -343,13 +378,6 @@ class JpegDecoder {
   std::ptrdiff_t rowStep_ = 0, colStep_ = 0;
   int placed_ = 0;  // stored rows done in this pass
 };
-
-int JpegDecoder::readOrientation() const {
-  for (jpeg_saved_marker_ptr m = s_.cinfo.marker_list; m; m = m->next) {
-    if (const int orientation = exifOrientation(m->data, m->data_length)) return orientation;
-  }
-  return 1;
-}
 
 // The smallest scale n/8 whose output still covers what the control draws. Only
 // 1/8, 2/8 and 4/8 are taken: libjpeg-turbo's other scales are slower than the
@@ -535,7 +563,7 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
 
 Picture JpegDecoder::decode() {
   run(readHeader);
-  const int orientation = readOrientation();
+  const int orientation = s_.orientation ? s_.orientation : 1;
   const int num = chooseScale(orientation);
   const long long width = (s_.cinfo.image_width * num + 7) / 8;
   const long long height = (s_.cinfo.image_height * num + 7) / 8;

@@ -155,6 +155,21 @@ class TestBudget : public QObject {
              qPrintable(QStringLiteral("%1 MiB claimed").arg(claimed / kMiB)));
   }
 
+  // Segments the decode does not need are not kept: a file of a thousand 64 KB segments
+  // before its picture costs what the picture does, and the orientation is still found.
+  void keepsNoSegmentItDoesNotNeed() {
+    const QByteArray turned = fixtures::makeJpeg({.width = 96, .height = 64, .orientation = 6});
+    const QByteArray segment =
+        jpegtools::withSegmentFirst(turned.left(2), 0xE1, QByteArray(0xFFFF - 2, 'x')).mid(2);
+    const QByteArray bytes = turned.left(2) + segment.repeated(1000) + turned.mid(2);
+    QVERIFY(bytes.size() > 60 * qint64(kMiB));
+    picture::Picture p;
+    const fixtures::Cost cost =
+        fixtures::costOf([&] { p = picture::loadPictureFromMemory(bytes, "x", LoadOptions()); });
+    QCOMPARE(p.size, QSize(64, 96));
+    QVERIFY2(cost.peakMiB < 4, qPrintable(QString::number(cost.peakMiB)));
+  }
+
   // Over the budget, a decode is refused before it allocates: it costs nothing.
   void refusesBeforeAllocating() {
     const QByteArray jpeg =
