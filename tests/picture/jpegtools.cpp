@@ -2,6 +2,7 @@
 
 #include <QTransform>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 // clang-format off
@@ -28,6 +29,37 @@ QList<qsizetype> segmentsBeforeData(const QByteArray& jpeg) {
     pos += 2 + (b[pos + 2] << 8 | b[pos + 3]);
   }
   return result;
+}
+
+// A picture of one pixel value throughout, in the given colour space, with libjpeg's
+// defaults changed by setUp.
+QByteArray flatJpeg(int width, int height, const unsigned char* pixel, J_COLOR_SPACE space,
+                    const std::function<void(jpeg_compress_struct&)>& setUp) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = space == JCS_CMYK ? 4 : 3;
+  cinfo.in_color_space = space;
+  jpeg_set_defaults(&cinfo);
+  setUp(cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row;
+  for (int x = 0; x < width; ++x) row.insert(row.end(), pixel, pixel + cinfo.input_components);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
+  std::free(out);
+  return bytes;
 }
 
 }  // namespace
@@ -108,31 +140,11 @@ QByteArray withScans(const QByteArray& jpeg, int total, int index) {
 }
 
 QByteArray flatProgressive(int width, int height) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  cinfo.optimize_coding = TRUE;
-  jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<unsigned char> row(std::size_t(width) * 3, 128);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
-  std::free(out);
-  return bytes;
+  const unsigned char grey[3] = {128, 128, 128};
+  return flatJpeg(width, height, grey, JCS_RGB, [](jpeg_compress_struct& cinfo) {
+    cinfo.optimize_coding = TRUE;
+    jpeg_simple_progression(&cinfo);
+  });
 }
 
 QByteArray withFrameSize(const QByteArray& jpeg, int width, int height) {
@@ -195,35 +207,11 @@ QByteArray withSegmentFirst(const QByteArray& jpeg, int marker, const QByteArray
 }
 
 QByteArray flatCmykJpeg(const unsigned char cmyk[4], bool ycck, bool adobe) {
-  const int size = 16;
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = size;
-  cinfo.image_height = size;
-  cinfo.input_components = 4;
-  cinfo.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
-  cinfo.write_Adobe_marker = adobe;
-  jpeg_set_quality(&cinfo, 100, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<unsigned char> row(size * 4);
-  for (int x = 0; x < size; ++x)
-    for (int c = 0; c < 4; ++c) row[4 * x + c] = cmyk[c];
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
-  std::free(out);
-  return bytes;
+  return flatJpeg(16, 16, cmyk, JCS_CMYK, [&](jpeg_compress_struct& cinfo) {
+    jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
+    cinfo.write_Adobe_marker = adobe;
+    jpeg_set_quality(&cinfo, 100, TRUE);
+  });
 }
 
 }  // namespace jpegtools
