@@ -36,6 +36,10 @@ constexpr int kMaxScans = 100;                 // bounds the work a small hostil
 // again stops where the work passes that and what its bytes account for.
 constexpr long long kVisitsPerBlock = 12;
 constexpr long long kVisitsPerByte = 16;
+// Restart intervals cut short that a file may have: a damaged one loses a few, and the
+// decode goes on at the next; one of nothing but restart markers would be decoded from
+// nothing, interval after interval.
+constexpr int kMaxCutIntervals = 16;
 constexpr int kStripRows = 16;                 // rows decoded at a time when not in place
 constexpr QRgb kNotYetDecoded = 0xff808080;
 constexpr std::size_t kReadSize = 64 << 10;  // a file is read in pieces of this size
@@ -72,6 +76,7 @@ struct JpegState {
   // A scan was cut short: a marker other than a restart came where more of its data was due.
   // The decode ends there.
   bool dataEnded;
+  int cutIntervals;
   JDIMENSION endedAt;  // the iMCU rows the first scan had reached then; 0: not in the first scan
   bool tooManyScans;
   long long blockVisits;
@@ -94,10 +99,11 @@ void emitMessage(j_common_ptr cinfo, int level) {
   if (cinfo->err->msg_code != JWRN_HIT_MARKER) return;
   // After a restart marker the next interval's data comes, and decoding goes on there; but
   // without restart intervals none is ever read, and the rest would be decoded from nothing.
+  auto* s = static_cast<JpegState*>(cinfo->client_data);
   const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   const int marker = d->unread_marker;
   const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7 && d->restart_interval;
-  if (!restart) static_cast<JpegState*>(cinfo->client_data)->dataEnded = true;
+  if (!restart || ++s->cutIntervals > kMaxCutIntervals) s->dataEnded = true;
 }
 
 using Step = void (*)(JpegState&);

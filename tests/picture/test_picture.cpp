@@ -568,6 +568,11 @@ class TestPicture : public QObject {
     // A restart marker in the data of a file without restart intervals: none is ever read.
     const qsizetype inData = (jpegtools::firstScanData(baseline) + baseline.size()) / 2;
     const QByteArray strayRestart = baseline.left(inData) + "\xff\xd0" + baseline.mid(inData);
+    // Restart intervals of 65535 MCUs, each of them empty: only their markers.
+    const QByteArray intervals = jpegtools::withSegmentFirst(baseline, 0xDD, "\xff\xff");
+    QByteArray emptyIntervals = intervals.left(jpegtools::firstScanData(intervals));
+    for (int i = 0; i < 300; ++i) emptyIntervals.append(char(0xFF)).append(char(0xD0 + i % 8));
+    emptyIntervals += "\xff\xd9";
     const QSize preview(126, 143), viewer(1912, 1017);
     for (const QSize& fitInto : {preview, viewer}) {
       const char* where = fitInto == preview ? "preview" : "viewer";
@@ -579,6 +584,8 @@ class TestPicture : public QObject {
           << jpegtools::withFrameSize(perComponent, 9000, 9000) << fitInto;
       QTest::addRow("a stray restart marker, 65500 x 65500, %s", where)
           << jpegtools::withFrameSize(strayRestart, 65500, 65500) << fitInto;
+      QTest::addRow("empty restart intervals, 65500 x 65500, %s", where)
+          << jpegtools::withFrameSize(emptyIntervals, 65500, 65500) << fitInto;
     }
   }
   void costsWhatTheDataHolds() {
