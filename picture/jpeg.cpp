@@ -39,7 +39,7 @@ constexpr long long kVisitsPerByte = 16;
 // Restart intervals cut short that a file may have: a damaged one loses a few, and the
 // decode goes on at the next; one of nothing but restart markers would be decoded from
 // nothing, interval after interval.
-constexpr int kMaxCutIntervals = 16;
+constexpr int kMaxCutIntervals = 8;
 constexpr int kStripRows = 16;                 // rows decoded at a time when not in place
 constexpr QRgb kNotYetDecoded = 0xff808080;
 constexpr std::size_t kReadSize = 64 << 10;  // a file is read in pieces of this size

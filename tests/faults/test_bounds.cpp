@@ -20,8 +20,9 @@ using fixtures::doubleClickItem;
 namespace {
 
 constexpr qint64 kMiB = 1 << 20;
-// None of these files holds data for more than a few mebibytes of work.
-constexpr qint64 kPeakMiB = 32;
+// None of these files holds data for more than a few mebibytes of work, though the
+// coefficients of several scans may be allocated up to the budget.
+constexpr qint64 kPeakMiB = 32, kAllocatedMiB = 256;
 
 const QByteArray& smallProgressive() {
   static const QByteArray bytes = fixtures::makeJpeg({.progressive = true});
@@ -193,8 +194,9 @@ class TestBounds : public QObject {
       QVERIFY2(boxes.texts.first().startsWith(message), qPrintable(boxes.texts.first()));
       QCOMPARE(image->PictureSize(), before);  // a failed load keeps the picture
     }
-    QVERIFY2(cost.wallMs <= 2 * boundMs, qPrintable(QString::number(cost.wallMs)));
-    QVERIFY2(cost.peakMiB <= fixtures::resident(kPeakMiB),
+    QVERIFY2(cost.wallMs <= fixtures::ceilingMs(2 * boundMs),
+             qPrintable(QString::number(cost.wallMs)));
+    QVERIFY2(cost.peakMiB <= fixtures::resident(kPeakMiB, kAllocatedMiB),
              qPrintable(QString::number(cost.peakMiB)));
   }
 
@@ -219,7 +221,7 @@ class TestBounds : public QObject {
     qInfo("four claims in a slide show: %lld ms, %lld ms of CPU, peak %lld MiB", cost.wallMs,
           cost.cpuMs, cost.peakMiB);
     QCOMPARE(boxes.texts, QStringList());
-    QVERIFY2(cost.peakMiB <= fixtures::resident(kPeakMiB),
+    QVERIFY2(cost.peakMiB <= fixtures::resident(kPeakMiB, kAllocatedMiB),
              qPrintable(QString::number(cost.peakMiB)));
   }
 };

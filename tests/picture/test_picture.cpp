@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "budget.h"
 #include "cost.h"
 #include "exif.h"
 #include "fixtures.h"
@@ -604,8 +605,10 @@ class TestPicture : public QObject {
     QVERIFY(p.warnings > 0);
     const QRgb bottom = p.image.pixel(p.image.width() - 1, p.image.height() - 1);
     QCOMPARE(bottom, kNotYetDecoded);
-    QVERIFY2(cost.peakMiB < 16, qPrintable(QString::number(cost.peakMiB)));
-    QVERIFY2(cost.cpuMs < 200, qPrintable(QString::number(cost.cpuMs)));
+    // The coefficients of several scans are allocated (up to the whole budget), not touched.
+    QVERIFY2(cost.peakMiB < fixtures::resident(16, picture::kDecodeBudget >> 20),
+             qPrintable(QString::number(cost.peakMiB)));
+    QVERIFY2(cost.cpuMs < fixtures::ceilingMs(200), qPrintable(QString::number(cost.cpuMs)));
   }
 
   // Scans of a few bytes that each visit every block of a large picture (runs of empty

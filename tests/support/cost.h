@@ -20,13 +20,23 @@ namespace fixtures {
 #endif
 #endif
 
-// What holding this many MiB shows as resident: under AddressSanitizer its shadow adds an
-// eighth of what is touched.
-constexpr qint64 resident(qint64 mib) {
+// What touching this many MiB out of what was allocated shows as resident: under
+// AddressSanitizer its shadow adds an eighth of every allocation.
+constexpr qint64 resident(qint64 touchedMiB, qint64 allocatedMiB = 0) {
 #ifdef QUILLORA_ASAN
-  return mib + mib / 8 + 1;
+  return touchedMiB + (touchedMiB + allocatedMiB) / 8 + 1;
 #else
-  return mib;
+  (void)allocatedMiB;
+  return touchedMiB;
+#endif
+}
+
+// A time ceiling in this build: the sanitizers slow the program's own code down.
+constexpr qint64 ceilingMs(qint64 ms) {
+#ifdef QUILLORA_ASAN
+  return ms * 3;
+#else
+  return ms;
 #endif
 }
 
