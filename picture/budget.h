@@ -14,7 +14,8 @@ struct jpeg_decompress_struct;
 
 namespace picture {
 
-// A 50-megapixel progressive photo needs about 160 MiB, most of it its coefficients.
+// A 50-megapixel progressive photo shown in the viewer needs about 150 MiB, nearly all of
+// it its coefficients.
 constexpr std::size_t kDecodeBudget = std::size_t(256) << 20;
 
 class MemoryBudget {
