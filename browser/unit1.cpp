@@ -114,6 +114,7 @@ void ListFolders() {
 void ListFiles() {
   tk::ListBox* files = Form1->ListBox2;
   files->Clear();
+  if (Form2) Form2->Image1->DropDecodeAhead();  // it was for the folder listed before
   DirSearch search;
   SearchRec rec;
   if (search.first(CurrentPath + "*.jpg", AllMask, rec)) {

@@ -1,10 +1,16 @@
-// libFuzzer target: JPEG bytes through the decoder entry point, the way the image
-// control calls it. The input's length picks the options, so every input has one
-// fixed run: at full size, fitted into a small control with incremental display,
-// or at full size with incremental display.
+// libFuzzer target: JPEG bytes through the decoder the way the program decodes a file:
+// read from a file piece by piece, fitted into the preview or the maximised viewer and
+// coming out at the drawn size, the viewer's with incremental display. The input's length
+// picks which, so every input has one fixed run. No full-size decode: the program never
+// does one, and the limits it runs under (scripts/fuzz: -rss_limit_mb, -timeout) hold for
+// what it does.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 
+#include "jpeg.h"
 #include "picture.h"
 
 namespace {
@@ -14,17 +20,27 @@ void require(bool promise) {
   if (!promise) __builtin_trap();
 }
 
+// The controls' sizes: the preview's, and the viewer's picture on a 1920 x 1080 screen.
+const QSize kPreview(126, 143), kViewer(1912, 1017);
+
+// The input as a file, read as the program reads one.
+int fileOf(const std::uint8_t* data, std::size_t size) {
+  static const int fd = memfd_create("fuzz.jpg", MFD_CLOEXEC);
+  require(fd >= 0 && ::ftruncate(fd, 0) == 0);
+  require(::pwrite(fd, data, size, 0) == ssize_t(size) && ::lseek(fd, 0, SEEK_SET) == 0);
+  return fd;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const QByteArray bytes =
-      QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
   picture::LoadOptions options;
-  const int mode = int(size % 3);
-  if (mode == 1) options.fitInto = QSize(97, 61);
+  const bool viewer = size % 2 == 1;
+  options.fitInto = viewer ? kViewer : kPreview;
+  options.drawnSize = true;
   QSize partialSize;
   int calls = 0;
-  if (mode != 0) {
+  if (viewer) {
     options.progress = [&](const QImage& partial) {
       // Every call shows the one picture being filled; reading it must be safe.
       require(!partial.isNull() && partial.format() == QImage::Format_RGB32);
@@ -38,16 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   picture::Picture loaded;
   try {
-    loaded = picture::loadPictureFromMemory(bytes, "fuzz.jpg", options);
+    loaded = picture::decodeJpegFile(fileOf(data, size), "fuzz.jpg", options);
   } catch (const picture::PictureError&) {
     return 0;  // refused with a message: what a bad file should get
   }
   const QImage& image = loaded.image;
   require(!image.isNull() && image.format() == QImage::Format_RGB32);
-  require(qint64(image.width()) * image.height() <= 100'000'000);
-  // Decoded at most at full size, turned the same way as the picture's size says.
-  require(image.width() <= loaded.size.width() && image.height() <= loaded.size.height());
-  if (options.fitInto.isEmpty()) require(image.size() == loaded.size);
+  // Exactly the size it is drawn at, the partial pictures too.
+  require(image.size() == picture::fitRect(loaded.size, options.fitInto).size());
   require(partialSize.isEmpty() || partialSize == image.size());
   require(loaded.warnings >= 0 && calls >= 0);
   return 0;

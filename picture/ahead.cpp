@@ -17,6 +17,7 @@ DecodeAhead::~DecodeAhead() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
+    abandon_ = true;
   }
   wake_.notify_one();
   if (worker_.joinable()) worker_.join();
@@ -50,6 +51,7 @@ void DecodeAhead::request(const std::string& hostPath, const std::string& displa
     done_.reset();
     asked_.reset();
     if (running_ == key) return;
+    if (running_) abandon_ = true;
     asked_ = std::move(key);
     if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
   }
@@ -63,16 +65,31 @@ std::optional<Picture> DecodeAhead::take(const std::string& hostPath,
   std::optional<Result> result;
   {
     std::unique_lock lock(mutex_);
-    // This very picture, asked for or being decoded, is waited for rather than decoded twice.
-    idle_.wait(lock, [&] { return !(asked_ == key) && !(running_ == key); });
+    if (asked_ == key) {
+      asked_.reset();  // not begun: the load itself, with its progress, does it no later
+      idle_.notify_all();
+      return std::nullopt;
+    }
+    if (running_ == key)
+      idle_.wait(lock, [&] { return !(running_ == key); });
+    else if (running_)
+      abandon_ = true;
     if (!done_ || !(done_->key == key)) return std::nullopt;
     result = std::move(done_);
     done_.reset();
   }
   const std::optional<Stamp> now = stampOf(hostPath);
   if (!now || !same(*now, result->file)) return std::nullopt;
-  if (result->failure) throw PictureError(*result->failure);
+  if (result->failure) throw *result->failure;
   return std::move(result->picture);
+}
+
+void DecodeAhead::drop() {
+  const std::lock_guard lock(mutex_);
+  asked_.reset();
+  done_.reset();
+  if (running_) abandon_ = true;
+  idle_.notify_all();
 }
 
 void DecodeAhead::wait() {
@@ -92,12 +109,15 @@ std::optional<DecodeAhead::Result> DecodeAhead::decode(const Key& key) {
   LoadOptions options;
   options.fitInto = key.fitInto;
   options.drawnSize = key.drawnSize;
+  options.abandon = &abandon_;
   try {
     result.picture = loadPicture(key.hostPath, key.displayName, options);
   } catch (const PictureError& e) {
-    result.failure = e.what();
+    result.failure = e;
   } catch (const std::exception&) {
-    return std::nullopt;  // out of memory, say: the load itself will meet it or not
+    // Abandoned, given no room in the memory budget, or out of memory: the load itself
+    // will decode it, or meet the same fault.
+    return std::nullopt;
   }
   const std::optional<Stamp> after = stampOf(key.hostPath);
   if (!after || !same(*after, *file)) return std::nullopt;
@@ -111,11 +131,12 @@ void DecodeAhead::work() {
     if (stopping_) return;
     running_ = std::move(asked_);
     asked_.reset();
+    abandon_ = false;
     lock.unlock();
     std::optional<Result> result = decode(*running_);
     lock.lock();
-    // A request for another picture made meanwhile supersedes this one.
-    if (!asked_) done_ = std::move(result);
+    // Abandoned, or a request for another picture made meanwhile supersedes this one.
+    if (!abandon_ && !asked_) done_ = std::move(result);
     running_.reset();
     idle_.notify_all();
   }

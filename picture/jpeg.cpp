@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <optional>
-#include <system_error>
+#include <string>
 #include <vector>
 
 // clang-format off
@@ -17,6 +18,7 @@
 // clang-format on
 
 #include "areascale.h"
+#include "budget.h"
 #include "exif.h"
 #include "jpeg.h"
 #include "picture.h"
@@ -26,8 +28,18 @@ namespace picture {
 namespace {
 
 constexpr long long kMaxPixels = 100'000'000;  // of the decoded picture, at the chosen scale
-constexpr long kMaxMemory = 512L << 20;        // libjpeg's own buffers
 constexpr int kMaxScans = 100;                 // bounds the work a small hostile file can cause
+// The work of a file of several scans, in blocks visited: each scan visits the blocks of
+// its components, each output pass every block. A real progressive photo visits each block
+// about ten times with the passes shown on the way, whatever its size; a small file whose
+// scans (runs of empty blocks, a few bytes each) visit a large picture's blocks again and
+// again stops where the work passes that and what its bytes account for.
+constexpr long long kVisitsPerBlock = 12;
+constexpr long long kVisitsPerByte = 16;
+// Restart intervals cut short that a file may have: a damaged one loses a few, and the
+// decode goes on at the next; one of nothing but restart markers would be decoded from
+// nothing, interval after interval.
+constexpr int kMaxCutIntervals = 8;
 constexpr int kStripRows = 16;                 // rows decoded at a time when not in place
 constexpr QRgb kNotYetDecoded = 0xff808080;
 constexpr std::size_t kReadSize = 64 << 10;  // a file is read in pieces of this size
@@ -44,6 +56,7 @@ struct JpegState {
   jpeg_error_mgr err;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  int errorCode;              // libjpeg's code of that message
   const unsigned char* data;  // the bytes in memory, or
   unsigned long size;
   int fd;  // the file, read into buffer piece by piece
@@ -51,22 +64,46 @@ struct JpegState {
   jpeg_source_mgr fileSource;
   bool readSome;  // whether any byte of the file came
   int readError;  // the errno of a failed read
+  long long bytesRead;
+  bool grewTooLarge;  // the file grew past kMaxFileBytes while it was read
+  const std::atomic<bool>* abandon;
+  bool abandoned;  // the work stopped when abandon was seen set
   boolean multiScan;
   JSAMPARRAY rows;  // readRows: where the next rowCount rows go
   JDIMENSION rowCount;
+  JDIMENSION rowsRead;  // of them
   int consumed;  // consumeScan: JPEG_REACHED_SOS or JPEG_REACHED_EOI
+  // A scan was cut short: a marker other than a restart came where more of its data was due.
+  // The decode ends there.
+  bool dataEnded;
+  int cutIntervals;
+  JDIMENSION endedAt;  // the iMCU rows the first scan had reached then; 0: not in the first scan
   bool tooManyScans;
+  long long blockVisits;
+  bool workEnded;  // the scans that came would pass the work a file of this size may cause
+  int orientation;             // the EXIF orientation, once an APP1 segment gave one
+  JOCTET segment[0xFFFF - 2];  // readApp1: the payload of an APP1 segment
 };
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) {
   auto* state = static_cast<JpegState*>(cinfo->client_data);
   (*cinfo->err->format_message)(cinfo, state->message);
+  state->errorCode = cinfo->err->msg_code;
   std::longjmp(state->jump, 1);
 }
 
 // Warnings (damaged data, a premature end) are counted, not shown; trace messages dropped.
 void emitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) ++cinfo->err->num_warnings;
+  if (level >= 0) return;
+  ++cinfo->err->num_warnings;
+  if (cinfo->err->msg_code != JWRN_HIT_MARKER) return;
+  // After a restart marker the next interval's data comes, and decoding goes on there; but
+  // without restart intervals none is ever read, and the rest would be decoded from nothing.
+  auto* s = static_cast<JpegState*>(cinfo->client_data);
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const int marker = d->unread_marker;
+  const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7 && d->restart_interval;
+  if (!restart || ++s->cutIntervals > kMaxCutIntervals) s->dataEnded = true;
 }
 
 using Step = void (*)(JpegState&);
@@ -84,14 +121,28 @@ bool runGuarded(JpegState& state, Step step) {
 // what it holds.
 void initSource(j_decompress_ptr) {}
 
+bool abandoned(JpegState& s) {
+  if (s.abandon && s.abandon->load(std::memory_order_relaxed)) s.abandoned = true;
+  return s.abandoned;
+}
+
 boolean fillInput(j_decompress_ptr cinfo) {
   auto* s = static_cast<JpegState*>(cinfo->client_data);
+  if (abandoned(*s)) ERREXIT(cinfo, JERR_FILE_READ);
+  // A byte past the limit is asked for, so that a file grown past it is told from one that
+  // ends there.
+  const auto wanted = std::size_t(std::min<long long>(kReadSize, kMaxFileBytes + 1 - s->bytesRead));
   ssize_t got;
   do {
-    got = ::read(s->fd, s->buffer, kReadSize);
+    got = ::read(s->fd, s->buffer, wanted);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     s->readError = errno;
+    ERREXIT(cinfo, JERR_FILE_READ);
+  }
+  s->bytesRead += got;
+  if (s->bytesRead > kMaxFileBytes) {
+    s->grewTooLarge = true;
     ERREXIT(cinfo, JERR_FILE_READ);
   }
   if (got == 0) {
@@ -121,9 +172,41 @@ void skipInput(j_decompress_ptr cinfo, long count) {
 
 void termSource(j_decompress_ptr) {}
 
+// Both sources give a byte whenever one is asked for (at the end, an end-of-picture marker).
+unsigned nextByte(j_decompress_ptr cinfo) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+  --src->bytes_in_buffer;
+  return *src->next_input_byte++;
+}
+
+// APP1 segments are read until one gives the EXIF orientation, and skipped after it:
+// kept, as libjpeg keeps the segments it is asked to save, a file made of many would fill
+// the memory before the picture is even counted.
+boolean readApp1(j_decompress_ptr cinfo) {
+  auto* s = static_cast<JpegState*>(cinfo->client_data);
+  const unsigned high = nextByte(cinfo);
+  const long length = long(high << 8 | nextByte(cinfo)) - 2;
+  if (length <= 0) return TRUE;
+  if (s->orientation) {
+    (*cinfo->src->skip_input_data)(cinfo, length);
+    return TRUE;
+  }
+  jpeg_source_mgr* src = cinfo->src;
+  for (long done = 0; done < length;) {
+    if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+    const std::size_t piece = std::min(src->bytes_in_buffer, std::size_t(length - done));
+    std::memcpy(s->segment + done, src->next_input_byte, piece);
+    src->next_input_byte += piece;
+    src->bytes_in_buffer -= piece;
+    done += long(piece);
+  }
+  s->orientation = exifOrientation(s->segment, std::size_t(length));
+  return TRUE;
+}
+
 void readHeader(JpegState& s) {
   jpeg_create_decompress(&s.cinfo);
-  s.cinfo.mem->max_memory_to_use = kMaxMemory;
   if (s.fd >= 0) {
     s.fileSource = {nullptr,   0, initSource, fillInput, skipInput, jpeg_resync_to_restart,
                     termSource};
@@ -131,32 +214,68 @@ void readHeader(JpegState& s) {
   } else {
     jpeg_mem_src(&s.cinfo, s.data, s.size);
   }
-  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + 1, readApp1);
   jpeg_read_header(&s.cinfo, TRUE);
   s.multiScan = jpeg_has_multiple_scans(&s.cinfo);
 }
 
+void calcOutput(JpegState& s) { jpeg_calc_output_dimensions(&s.cinfo); }
+
 void startDecompress(JpegState& s) { jpeg_start_decompress(&s.cinfo); }
 
+// Of a single scan, stops early when its data has ended: the rows still to come would be
+// made of nothing.
 void readRows(JpegState& s) {
-  for (JDIMENSION done = 0; done < s.rowCount;) {
-    const JDIMENSION got = jpeg_read_scanlines(&s.cinfo, s.rows + done, s.rowCount - done);
+  for (s.rowsRead = 0; s.rowsRead < s.rowCount && !(s.dataEnded && !s.multiScan);) {
+    if (abandoned(s)) return;
+    const JDIMENSION got =
+        jpeg_read_scanlines(&s.cinfo, s.rows + s.rowsRead, s.rowCount - s.rowsRead);
     if (got == 0) return;  // only a suspending source gives no rows; never loop on one
-    done += got;
+    s.rowsRead += got;
   }
 }
 
+long long blocksOf(const jpeg_component_info& comp) {
+  return (long long)(comp.width_in_blocks) * comp.height_in_blocks;
+}
+
+long long scanBlocks(const jpeg_decompress_struct& cinfo) {
+  long long blocks = 0;
+  for (int c = 0; c < cinfo.comps_in_scan; ++c) blocks += blocksOf(*cinfo.cur_comp_info[c]);
+  return blocks;
+}
+
+long long pictureBlocks(const jpeg_decompress_struct& cinfo) {
+  long long blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) blocks += blocksOf(cinfo.comp_info[c]);
+  return blocks;
+}
+
 // Buffered-image mode: takes in the rest of the current scan and the markers up to the
-// next scan's start or the end of the file, stopping at a scan beyond the limit.
+// next scan's start or the end of the file, stopping at a scan beyond the limits.
 void consumeScan(JpegState& s) {
   for (;;) {
+    if (abandoned(s)) return;
     const int result = jpeg_consume_input(&s.cinfo);
     if (result == JPEG_REACHED_SOS && s.cinfo.input_scan_number > kMaxScans) {
       s.tooManyScans = true;
       return;
     }
+    if (result == JPEG_REACHED_SOS) {
+      s.blockVisits += scanBlocks(s.cinfo);
+      const long long bytes = s.fd >= 0 ? s.bytesRead : (long long)(s.size);
+      s.workEnded =
+          s.blockVisits > kVisitsPerBlock * pictureBlocks(s.cinfo) + kVisitsPerByte * bytes;
+    }
     if (result == JPEG_REACHED_SOS || result == JPEG_REACHED_EOI || result == JPEG_SUSPENDED) {
       s.consumed = result;
+      return;
+    }
+    if (s.dataEnded) {
+      // The rest of the scan would be decoded from nothing, and what follows is not trusted;
+      // below the rows the first scan reached, no scan put anything.
+      if (s.cinfo.input_scan_number == 1) s.endedAt = s.cinfo.input_iMCU_row;
+      s.consumed = JPEG_REACHED_EOI;
       return;
     }
   }
@@ -190,6 +309,7 @@ class JpegDecoder {
     s_.err.emit_message = emitMessage;
     s_.cinfo.client_data = &s_;
     s_.fd = -1;
+    s_.abandon = options.abandon;
   }
   JpegDecoder(const QByteArray& bytes, const std::string& name, const LoadOptions& options)
       : JpegDecoder(name, options) {
@@ -210,25 +330,46 @@ class JpegDecoder {
 
  private:
   void run(Step step) {
-    if (runGuarded(s_, step)) return;
-    if (s_.readError)
-      throw PictureError("Cannot read " + name_ + ": " +
-                         std::generic_category().message(s_.readError));
-    fail(s_.message);
+    const bool done = runGuarded(s_, step);
+    if (s_.abandoned) throw LoadAbandoned();
+    if (done) return;
+    if (s_.readError) throw PictureError(Fault::Read, name_, s_.readError);
+    if (s_.grewTooLarge)
+      throw PictureError(Fault::GrewTooLarge, name_, std::to_string(kMaxFileBytes >> 20));
+    switch (s_.errorCode) {
+      case JERR_INPUT_EMPTY:
+        fail(Fault::Empty, {});
+      case JERR_NO_BACKING_STORE:  // its buffers would pass what was claimed for them
+        fail(Fault::TooMuchMemory, mebibytes(need_));
+      case JERR_OUT_OF_MEMORY:
+        fail(Fault::NoMemory,
+             std::to_string(s_.cinfo.image_width) + " x " + std::to_string(s_.cinfo.image_height));
+      default:
+        fail(Fault::Damaged, s_.message);
+    }
   }
-  [[noreturn]] void fail(const std::string& cause) const {
-    throw PictureError("Cannot decode " + name_ + ": " + cause);
+  static std::string mebibytes(std::size_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20);
   }
-  int readOrientation() const;
+  [[noreturn]] void fail(Fault fault, const std::string& detail) const {
+    throw PictureError(fault, name_, detail);
+  }
   int chooseScale(int orientation) const;
+  void planOutput(int orientation);
+  std::size_t ownBytes(int orientation) const;
+  void claimMemory(int orientation);
   void prepareOutput(int orientation);
-  void readPass(bool reportRows);
+  void readPass(bool reportRows, int rowLimit);
   void placeRow(int row, const QRgb* pixels);
+  void fillRest();
+  int outputRows() const;
 
   const std::string& name_;
   const LoadOptions& options_;
   JpegState s_{};
   std::vector<JOCTET> buffer_;
+  std::size_t need_ = 0;  // of the budget, for the decode as planned
+  std::optional<MemoryBudget::Claim> claim_;
   bool cmyk_ = false;
   QImage image_;
   // Scales the decoded rows down to the drawn size, when that is asked for and smaller.
@@ -241,14 +382,8 @@ class JpegDecoder {
   std::vector<QRgb> strip_;
   QRgb* origin_ = nullptr;
   std::ptrdiff_t rowStep_ = 0, colStep_ = 0;
+  int placed_ = 0;  // stored rows done in this pass
 };
-
-int JpegDecoder::readOrientation() const {
-  for (jpeg_saved_marker_ptr m = s_.cinfo.marker_list; m; m = m->next) {
-    if (const int orientation = exifOrientation(m->data, m->data_length)) return orientation;
-  }
-  return 1;
-}
 
 // The smallest scale n/8 whose output still covers what the control draws. Only
 // 1/8, 2/8 and 4/8 are taken: libjpeg-turbo's other scales are slower than the
@@ -266,7 +401,8 @@ int JpegDecoder::chooseScale(int orientation) const {
   return 8;
 }
 
-void JpegDecoder::prepareOutput(int orientation) {
+// The size the result is stored at, and whether the rows are scaled down to it.
+void JpegDecoder::planOutput(int orientation) {
   const QSize decoded(int(s_.cinfo.output_width), int(s_.cinfo.output_height));
   stored_ = decoded;
   if (options_.drawnSize && !options_.fitInto.isEmpty()) {
@@ -279,10 +415,38 @@ void JpegDecoder::prepareOutput(int orientation) {
       stored_ = drawn;
     }
   }
+}
+
+// What the decode itself holds besides libjpeg: the result, and a strip of rows with the
+// scaler's sums when the rows are not decoded in place.
+std::size_t JpegDecoder::ownBytes(int orientation) const {
+  const std::size_t width = s_.cinfo.output_width;
+  std::size_t bytes = std::size_t(stored_.width()) * std::size_t(stored_.height()) * sizeof(QRgb) +
+                      std::size_t(s_.cinfo.output_height) * sizeof(JSAMPROW);
+  if (orientation != 1 || scaler_) bytes += width * kStripRows * sizeof(QRgb);
+  if (scaler_) bytes += width * 32 + std::size_t(stored_.width()) * sizeof(QRgb);
+  return bytes;
+}
+
+// Claims the decode's memory before anything large is allocated; libjpeg is held to its part.
+void JpegDecoder::claimMemory(int orientation) {
+  const std::size_t libjpeg = libjpegBytes(s_.cinfo);
+  need_ = libjpeg + ownBytes(orientation);
+  MemoryBudget& budget = MemoryBudget::decodes();
+  std::optional<MemoryBudget::Claim> claim =
+      options_.abandon ? budget.claimYielding(need_, *options_.abandon) : budget.claim(need_);
+  if (!claim && options_.abandon) throw LoadAbandoned();
+  if (!claim) fail(Fault::TooMuchMemory, mebibytes(need_));
+  claim_.emplace(std::move(*claim));
+  s_.cinfo.mem->max_memory_to_use = long(libjpeg);
+}
+
+void JpegDecoder::prepareOutput(int orientation) {
+  const QSize decoded(int(s_.cinfo.output_width), int(s_.cinfo.output_height));
   image_ = QImage(upright(stored_, orientation), QImage::Format_RGB32);
   if (image_.isNull())
-    fail("not enough memory for " + std::to_string(stored_.width()) + " x " +
-         std::to_string(stored_.height()) + " pixels");
+    fail(Fault::NoMemory,
+         std::to_string(stored_.width()) + " x " + std::to_string(stored_.height()));
   // Taken once: nothing below may detach the image, which progress may share.
   QRgb* const bits = reinterpret_cast<QRgb*>(image_.bits());
   const std::ptrdiff_t stride = image_.bytesPerLine() / 4;
@@ -332,12 +496,39 @@ void JpegDecoder::placeRow(int row, const QRgb* pixels) {
   } else {
     for (int x = 0; x < stored_.width(); ++x) dst[x * colStep_] = pixels[x];
   }
+  placed_ = row + 1;
 }
 
-// Reads the rows of one output pass into the picture; with reportRows, shows the
-// picture after each quarter of them: finer steps would each cost a whole redraw.
-void JpegDecoder::readPass(bool reportRows) {
-  const int width = int(s_.cinfo.output_width), height = int(s_.cinfo.output_height);
+// The rows a pass ended before are grey, as libjpeg makes a picture of no data.
+void JpegDecoder::fillRest() {
+  if (strip_.empty()) {
+    for (int y = placed_; y < stored_.height(); ++y)
+      std::fill_n(reinterpret_cast<QRgb*>(rows_[y]), stored_.width(), kNotYetDecoded);
+    return;
+  }
+  const std::vector<QRgb> grey(std::size_t(stored_.width()), kNotYetDecoded);
+  for (int y = placed_; y < stored_.height(); ++y) placeRow(y, grey.data());
+}
+
+// The rows of an output pass over the scans taken in: all of them, unless the data ended
+// in the first scan, below whose rows there is nothing.
+int JpegDecoder::outputRows() const {
+  const int height = int(s_.cinfo.output_height);
+  if (s_.endedAt == 0) return height;
+#if JPEG_LIB_VERSION >= 70
+  const int blockRows = s_.cinfo.min_DCT_v_scaled_size;
+#else
+  const int blockRows = s_.cinfo.min_DCT_scaled_size;
+#endif
+  return int(std::min<long long>(height,
+                                 (long long)(s_.endedAt) * s_.cinfo.max_v_samp_factor * blockRows));
+}
+
+// Reads the rows of one output pass into the picture, up to rowLimit or the end of the
+// data; with reportRows, shows the picture after each quarter of them: finer steps would
+// each cost a whole redraw.
+void JpegDecoder::readPass(bool reportRows, int rowLimit) {
+  const int width = int(s_.cinfo.output_width), height = rowLimit;
   const bool inPlace = strip_.empty();
   const int reportStep = reportRows ? std::max(1, (height + 3) / 4) : height;
   int nextReport = reportStep;
@@ -345,17 +536,21 @@ void JpegDecoder::readPass(bool reportRows) {
     placeRow(row, pixels);
   };
   if (scaler_) scaler_->restart();
+  placed_ = 0;
   for (int y = 0; y < height;) {
     // A strip ends at a report too, so that each quarter is shown as it is done.
     const int count = std::min({nextReport, height, inPlace ? height : y + kStripRows}) - y;
     s_.rows = rows_.data() + (inPlace ? y : 0);
     s_.rowCount = JDIMENSION(count);
     run(readRows);
+    const int got = int(s_.rowsRead);
     if (cmyk_) {
-      for (int r = 0; r < count; ++r) cmykToDisplay(s_.rows[r], width, s_.cinfo.saw_Adobe_marker);
+      for (int r = 0; r < got; ++r) cmykToDisplay(s_.rows[r], width, s_.cinfo.saw_Adobe_marker);
     }
-    if (!inPlace) {
-      for (int r = 0; r < count; ++r) {
+    if (inPlace) {
+      placed_ = y + got;
+    } else {
+      for (int r = 0; r < got; ++r) {
         const QRgb* pixels = reinterpret_cast<const QRgb*>(s_.rows[r]);
         if (scaler_)
           scaler_->addRow(pixels, place);
@@ -363,7 +558,8 @@ void JpegDecoder::readPass(bool reportRows) {
           placeRow(y + r, pixels);
       }
     }
-    y += count;
+    y += got;
+    if (got < count) break;  // the data has ended
     if (reportRows && y >= nextReport && y < height) {
       options_.progress(image_);
       nextReport = y + reportStep;
@@ -373,13 +569,13 @@ void JpegDecoder::readPass(bool reportRows) {
 
 Picture JpegDecoder::decode() {
   run(readHeader);
-  const int orientation = readOrientation();
+  const int orientation = s_.orientation ? s_.orientation : 1;
   const int num = chooseScale(orientation);
   const long long width = (s_.cinfo.image_width * num + 7) / 8;
   const long long height = (s_.cinfo.image_height * num + 7) / 8;
   if (width * height > kMaxPixels)
-    fail("picture too large (" + std::to_string(s_.cinfo.image_width) + " x " +
-         std::to_string(s_.cinfo.image_height) + " pixels)");
+    fail(Fault::TooManyPixels,
+         std::to_string(s_.cinfo.image_width) + " x " + std::to_string(s_.cinfo.image_height));
   s_.cinfo.scale_num = JDIMENSION(num);
   s_.cinfo.scale_denom = 8;
   cmyk_ = s_.cinfo.jpeg_color_space == JCS_CMYK || s_.cinfo.jpeg_color_space == JCS_YCCK;
@@ -387,31 +583,40 @@ Picture JpegDecoder::decode() {
   // Files of several scans go through buffered-image mode, so that the scans can be
   // counted and, for incremental display, each one shown as a whole picture.
   s_.cinfo.buffered_image = s_.multiScan;
+  run(calcOutput);
+  planOutput(orientation);
+  claimMemory(orientation);
   run(startDecompress);
   prepareOutput(orientation);
 
   const bool reporting = bool(options_.progress);
+  s_.blockVisits = scanBlocks(s_.cinfo);
   if (!s_.multiScan) {
     if (reporting) image_.fill(kNotYetDecoded);
-    readPass(reporting);
+    readPass(reporting, int(s_.cinfo.output_height));
   } else {
     for (;;) {
       run(consumeScan);
-      if (s_.tooManyScans) fail("too many scans (more than " + std::to_string(kMaxScans) + ")");
-      const bool last = s_.consumed != JPEG_REACHED_SOS;
+      if (s_.tooManyScans) fail(Fault::TooManyScans, std::to_string(kMaxScans));
+      // Where the work ends, the scans complete so far are the picture.
+      if (s_.workEnded) ++s_.err.num_warnings;
+      const bool last = s_.consumed != JPEG_REACHED_SOS || s_.workEnded;
       // Shown after scans 1, 2, 4, 8...: a coarse picture at once, then finer ones, for
       // a cost that grows with the log of the number of scans.
       const int complete = s_.cinfo.input_scan_number - 1;
       const bool shown = reporting && (complete & (complete - 1)) == 0;
       if (last || shown) {
+        s_.blockVisits += pictureBlocks(s_.cinfo);
         run(startOutput);
-        readPass(false);
-        run(finishOutput);
+        readPass(false, outputRows());
+        // Finishing the pass would first take in the rest of a scan whose data has ended.
+        if (!s_.dataEnded) run(finishOutput);
       }
       if (last) break;
       if (shown) options_.progress(image_);
     }
   }
+  if (placed_ < stored_.height()) fillRest();
   // No jpeg_finish_decompress: every row is out, and reading on to the end would only
   // turn junk after the picture into an error.
   Picture picture;

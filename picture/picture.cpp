@@ -6,17 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
+#include <string>
 
 #include "jpeg.h"
 
 namespace picture {
 
 namespace {
-
-constexpr qint64 kMaxFileSize = qint64(1) << 30;
-
-std::string reason(int error) { return std::generic_category().message(error); }
 
 // The extension of the path's last component, dot included; empty when it has none.
 std::string extensionOf(const std::string& path) {
@@ -55,18 +51,15 @@ Picture loadPicture(const std::string& hostPath, const std::string& displayName,
                     const LoadOptions& options) {
   const std::string extension = extensionOf(hostPath);
   if (!isJpegExtension(extension))
-    throw PictureError("Cannot load " + displayName + ": unknown picture file extension \"" +
-                       extension + "\"");
+    throw PictureError(Fault::UnknownExtension, displayName, extension);
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw PictureError("Cannot open " + displayName + ": " + reason(errno));
+  if (fd < 0) throw PictureError(Fault::Open, displayName, errno);
   const FileDescriptor file(fd);
   struct stat st;
-  if (::fstat(fd, &st) != 0)
-    throw PictureError("Cannot open " + displayName + ": " + reason(errno));
-  if (!S_ISREG(st.st_mode))
-    throw PictureError("Cannot open " + displayName + ": not a regular file");
-  if (st.st_size > kMaxFileSize)
-    throw PictureError("Cannot open " + displayName + ": file larger than 1 GiB");
+  if (::fstat(fd, &st) != 0) throw PictureError(Fault::Open, displayName, errno);
+  if (!S_ISREG(st.st_mode)) throw PictureError(Fault::NotRegularFile, displayName);
+  if (st.st_size > kMaxFileBytes)
+    throw PictureError(Fault::FileTooLarge, displayName, std::to_string(kMaxFileBytes >> 20));
   return decodeJpegFile(fd, displayName, options);
 }
 

@@ -6,17 +6,14 @@
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <atomic>
+#include <exception>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
-namespace picture {
+#include "errors.h"
 
-// A file that cannot be opened, read or decoded. The message names the file and the cause.
-class PictureError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace picture {
 
 struct LoadOptions {
   // The size of the control the picture will be drawn into; the decoder picks
@@ -34,6 +31,17 @@ struct LoadOptions {
   // with QImage::copy() to keep what it shows. The finished picture is the result
   // of the load, not a last call.
   std::function<void(const QImage& partial)> progress;
+  // Work that may be dropped (decoding ahead). Once the flag is set, from any thread, the
+  // load stops at its next batch of rows or piece of the file with LoadAbandoned. Its
+  // memory comes only from what the budget has free, and the budget sets the flag when a
+  // load for display needs the room.
+  std::atomic<bool>* abandon = nullptr;
+};
+
+// A load whose abandon flag was set, or that found no room in the budget.
+class LoadAbandoned : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the load was abandoned"; }
 };
 
 struct Picture {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cerrno>
 
 namespace tk {
 
@@ -24,7 +25,7 @@ bool Image::event(QEvent* event) {
 
 void Image::LoadFromFile(const std::string& path) {
   const std::optional<std::string> host = platform::ToHostPath(path);
-  if (!host) throw picture::PictureError("Cannot open " + path + ": no such drive");
+  if (!host) throw picture::PictureError(picture::Fault::NoSuchDrive, path);
   load(*host, path);
 }
 
@@ -33,6 +34,10 @@ void Image::DecodeAhead(const std::string& path) {
   if (!host) return;
   if (!ahead_) ahead_ = std::make_unique<picture::DecodeAhead>();
   ahead_->request(*host, path, loadOptions());
+}
+
+void Image::DropDecodeAhead() {
+  if (ahead_) ahead_->drop();
 }
 
 picture::LoadOptions Image::loadOptions() const {
@@ -73,7 +78,8 @@ void Image::load(const std::string& hostPath, const std::string& displayName) {
 
 void Image::LoadFromResource(const QString& name) {
   QFile f(name);
-  if (!f.open(QIODevice::ReadOnly)) throw picture::PictureError("Cannot open " + name.toStdString());
+  if (!f.open(QIODevice::ReadOnly))
+    throw picture::PictureError(picture::Fault::Open, name.toStdString(), ENOENT);
   settle();
   // Decoded on a worker while the program goes on (the windows are built at start);
   // taken in when the picture is first needed.

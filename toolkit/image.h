@@ -37,6 +37,8 @@ class Image : public QWidget {
   // Decodes a picture file ahead on a worker thread, for a LoadFromFile of the same path
   // expected next: that load takes it if the file and the control's size are unchanged.
   void DecodeAhead(const std::string& path);
+  // Drops what was decoded ahead and abandons a decode under way (the list it came from changed).
+  void DropDecodeAhead();
   // Loads a built-in picture from the program's resources (":/..."). It decodes on a
   // worker and is taken in when first needed (drawn, or asked for below).
   void LoadFromResource(const QString& name);

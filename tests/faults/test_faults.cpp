@@ -24,8 +24,6 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 // Root passes every permission check. For the duration of one action the file-system
 // user id of this thread (the one all handlers run on) becomes nobody's, which also
 // drops root's file capabilities, so the kernel checks the mode bits as for a user.
@@ -192,30 +190,32 @@ class TestFaults : public QObject {
     QTest::addColumn<QString>("message");  // the error box, or empty when the picture shows
     QTest::addColumn<QSize>("shown");      // the picture size then
     const QSize damaged(120, 90);
-    const QString open = QStringLiteral("Cannot open D:\\b.jpg: ");
-    const QString decode = QStringLiteral("Cannot decode D:\\b.jpg: ");
+    const QString open = QStringLiteral("Не удалось открыть файл D:\\b.jpg: ");
+    const QString broken =
+        QStringLiteral("Файл D:\\b.jpg повреждён или не является изображением JPEG");
     QTest::newRow("deleted after listing")
-        << "deleted after listing" << true << open + reason(ENOENT) << QSize();
+        << "deleted after listing" << true << open + "файл не найден" << QSize();
     QTest::newRow("no read permission")
-        << "no read permission" << true << open + reason(EACCES) << QSize();
+        << "no read permission" << true << open + "нет доступа" << QSize();
     QTest::newRow("folder named b.jpg")
-        << "folder" << true << open + "not a regular file" << QSize();
-    QTest::newRow("FIFO") << "FIFO" << true << open + "not a regular file" << QSize();
-    QTest::newRow("socket") << "socket" << true << open + reason(ENXIO) << QSize();
+        << "folder" << true << open + "это не обычный файл" << QSize();
+    QTest::newRow("FIFO") << "FIFO" << true << open + "это не обычный файл" << QSize();
+    QTest::newRow("socket") << "socket" << true << open + "нет такого устройства или адреса"
+                            << QSize();
     QTest::newRow("link to /dev/zero")
-        << "link to /dev/zero" << true << open + "not a regular file" << QSize();
+        << "link to /dev/zero" << true << open + "это не обычный файл" << QSize();
     QTest::newRow("dangling link") << "dangling link" << false << QString() << QSize();
     QTest::newRow("link loop") << "link loop" << false << QString() << QSize();
-    QTest::newRow("empty file") << "empty file" << true << decode + "Empty input file" << QSize();
-    QTest::newRow("text") << "text" << true << decode + "Not a JPEG file: starts with 0x68 0x65"
+    QTest::newRow("empty file") << "empty file" << true << "Файл D:\\b.jpg пуст" << QSize();
+    QTest::newRow("text") << "text" << true << broken + " (Not a JPEG file: starts with 0x68 0x65)"
                           << QSize();
     QTest::newRow("header cut short")
-        << "header cut short" << true << decode + "JPEG datastream contains no image" << QSize();
+        << "header cut short" << true << broken + " (JPEG datastream contains no image)" << QSize();
     QTest::newRow("cut half way") << "cut half way" << true << QString() << damaged;
     // Drawn small, it is decoded at 1/8: under the pixel limit, grey where data is missing.
     QTest::newRow("60000 x 60000 header")
         << "60000 x 60000 header" << true << QString() << QSize(60000, 60000);
-    QTest::newRow("5000 scans") << "5000 scans" << true << decode + "too many scans (more than 100)"
+    QTest::newRow("5000 scans") << "5000 scans" << true << broken + ": в нём больше 100 сканов"
                                 << QSize();
   }
   void badEntry() {
@@ -335,13 +335,13 @@ class TestFaults : public QObject {
 
     fixtures::BoxAnswerer boxes;
     QTest::keyClick(Form2, Qt::Key_Space);
-    QCOMPARE(boxes.texts, QStringList({"Cannot open D:\\sub\\t.jpg: " + reason(ENOENT)}));
+    QCOMPARE(boxes.texts, QStringList({"Не удалось открыть файл D:\\sub\\t.jpg: файл не найден"}));
     QCOMPARE(caption(), std::string("D:\\sub\\s.jpg"));
     Form1->Show();
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
     clickRaw(Form1->ListBox2, "t.jpg");
     QCOMPARE(boxes.texts.size(), 2);
-    QCOMPARE(boxes.texts.last(), "Cannot open D:\\sub\\t.jpg: " + reason(ENOENT));
+    QCOMPARE(boxes.texts.last(), "Не удалось открыть файл D:\\sub\\t.jpg: файл не найден");
 
     doubleClickItem(Form1->ListBox1, QStringLiteral("inner"));
     QCOMPARE(boxes.texts.mid(2), QStringList({"Error"}));
@@ -452,8 +452,9 @@ class TestFaults : public QObject {
     clickRaw(Form1->ListBox2, "s.jpg");
     QCOMPARE(Form1->Image1->PictureSize(), QSize(64, 48));
     clickRaw(Form1->ListBox2, longFile);
-    QCOMPARE(boxes.texts, QStringList({QString::fromStdString("Cannot open " + deepest + longFile) +
-                                       ": " + reason(ENAMETOOLONG)}));
+    QCOMPARE(boxes.texts,
+             QStringList({"Не удалось открыть файл " + QString::fromStdString(deepest + longFile) +
+                          ": слишком длинный путь"}));
 
     doubleClickRaw(Form1->ListBox1, level);
     QCOMPARE(boxes.texts.mid(1), QStringList({"Error"}));

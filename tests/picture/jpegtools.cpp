@@ -2,6 +2,7 @@
 
 #include <QTransform>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 // clang-format off
@@ -28,6 +29,37 @@ QList<qsizetype> segmentsBeforeData(const QByteArray& jpeg) {
     pos += 2 + (b[pos + 2] << 8 | b[pos + 3]);
   }
   return result;
+}
+
+// A picture of one pixel value throughout, in the given colour space, with libjpeg's
+// defaults changed by setUp.
+QByteArray flatJpeg(int width, int height, const unsigned char* pixel, J_COLOR_SPACE space,
+                    const std::function<void(jpeg_compress_struct&)>& setUp) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = space == JCS_CMYK ? 4 : 3;
+  cinfo.in_color_space = space;
+  jpeg_set_defaults(&cinfo);
+  setUp(cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row;
+  for (int x = 0; x < width; ++x) row.insert(row.end(), pixel, pixel + cinfo.input_components);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
+  std::free(out);
+  return bytes;
 }
 
 }  // namespace
@@ -98,13 +130,21 @@ QList<Segment> scans(const QByteArray& jpeg) {
   return result;
 }
 
-QByteArray withScans(const QByteArray& jpeg, int total) {
+QByteArray withScans(const QByteArray& jpeg, int total, int index) {
   const QList<Segment> all = scans(jpeg);
-  const Segment last = all.last();
-  const QByteArray copy = jpeg.mid(last.begin, last.end - last.begin);
-  QByteArray result = jpeg.left(last.end);
+  const Segment scan = all[index];
+  const QByteArray copy = jpeg.mid(scan.begin, scan.end - scan.begin);
+  QByteArray result = jpeg.left(scan.end);
   for (qsizetype i = all.size(); i < total; ++i) result += copy;
-  return result + jpeg.mid(last.end);
+  return result + jpeg.mid(scan.end);
+}
+
+QByteArray flatProgressive(int width, int height) {
+  const unsigned char grey[3] = {128, 128, 128};
+  return flatJpeg(width, height, grey, JCS_RGB, [](jpeg_compress_struct& cinfo) {
+    cinfo.optimize_coding = TRUE;
+    jpeg_simple_progression(&cinfo);
+  });
 }
 
 QByteArray withFrameSize(const QByteArray& jpeg, int width, int height) {
@@ -120,6 +160,42 @@ QByteArray withFrameSize(const QByteArray& jpeg, int width, int height) {
   return result;
 }
 
+qsizetype firstScanData(const QByteArray& jpeg) {
+  const qsizetype sos = segmentsBeforeData(jpeg).last();
+  const unsigned char* b = bytesOf(jpeg);
+  return sos + 2 + (b[sos + 2] << 8 | b[sos + 3]);
+}
+
+QByteArray withScanPerComponent(const QByteArray& jpeg) {
+  jpeg_decompress_struct in;
+  jpeg_error_mgr inErr;
+  in.err = jpeg_std_error(&inErr);  // only ever given good files
+  jpeg_create_decompress(&in);
+  jpeg_mem_src(&in, bytesOf(jpeg), jpeg.size());
+  jpeg_read_header(&in, TRUE);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+  jpeg_compress_struct out;
+  jpeg_error_mgr outErr;
+  out.err = jpeg_std_error(&outErr);
+  jpeg_create_compress(&out);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&out, &bytes, &size);
+  jpeg_copy_critical_parameters(&in, &out);
+  std::vector<jpeg_scan_info> script(std::size_t(in.num_components));
+  for (int c = 0; c < in.num_components; ++c) script[c] = {1, {c}, 0, 63, 0, 0};
+  out.scan_info = script.data();
+  out.num_scans = in.num_components;
+  jpeg_write_coefficients(&out, coefficients);
+  jpeg_finish_compress(&out);
+  jpeg_destroy_compress(&out);
+  jpeg_finish_decompress(&in);
+  jpeg_destroy_decompress(&in);
+  QByteArray result(reinterpret_cast<const char*>(bytes), qsizetype(size));
+  std::free(bytes);
+  return result;
+}
+
 QByteArray withSegmentFirst(const QByteArray& jpeg, int marker, const QByteArray& payload) {
   const qsizetype length = payload.size() + 2;
   QByteArray segment;
@@ -131,35 +207,11 @@ QByteArray withSegmentFirst(const QByteArray& jpeg, int marker, const QByteArray
 }
 
 QByteArray flatCmykJpeg(const unsigned char cmyk[4], bool ycck, bool adobe) {
-  const int size = 16;
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = size;
-  cinfo.image_height = size;
-  cinfo.input_components = 4;
-  cinfo.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
-  cinfo.write_Adobe_marker = adobe;
-  jpeg_set_quality(&cinfo, 100, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<unsigned char> row(size * 4);
-  for (int x = 0; x < size; ++x)
-    for (int c = 0; c < 4; ++c) row[4 * x + c] = cmyk[c];
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
-  std::free(out);
-  return bytes;
+  return flatJpeg(16, 16, cmyk, JCS_CMYK, [&](jpeg_compress_struct& cinfo) {
+    jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
+    cinfo.write_Adobe_marker = adobe;
+    jpeg_set_quality(&cinfo, 100, TRUE);
+  });
 }
 
 }  // namespace jpegtools

@@ -19,11 +19,23 @@ struct Segment {
 };
 QList<Segment> scans(const QByteArray& jpeg);
 
-// A progressive file whose last scan is repeated until the file holds total scans.
-QByteArray withScans(const QByteArray& jpeg, int total);
+// A progressive file whose scan at index (the first by default) is repeated until the
+// file holds total scans. Each repeat's data is whole: a first scan gives the same
+// coefficients again, a refining one finds the coefficients it expects (or warns).
+QByteArray withScans(const QByteArray& jpeg, int total, int index = 0);
+
+// A flat grey progressive picture, with Huffman tables fitted to it: its scans of the
+// higher coefficients are runs of empty blocks a few bytes long.
+QByteArray flatProgressive(int width, int height);
 
 // The file with its frame header claiming another size.
 QByteArray withFrameSize(const QByteArray& jpeg, int width, int height);
+
+// Where the first scan's entropy-coded data begins, just past its SOS header.
+qsizetype firstScanData(const QByteArray& jpeg);
+
+// The file rewritten without loss as a sequential file with one scan per component.
+QByteArray withScanPerComponent(const QByteArray& jpeg);
 
 // The file with an extra marker segment right after SOI.
 QByteArray withSegmentFirst(const QByteArray& jpeg, int marker, const QByteArray& payload);

@@ -1,9 +1,14 @@
 // Decoding one picture ahead on a worker thread: a load takes what was decoded only
 // for the same file, unchanged, with the same options, and a failure found ahead is
-// raised by that load as the load itself would raise it.
+// raised by that load as the load itself would raise it. A picture is never decoded
+// twice at once, and a decode no longer wanted stops promptly. The kernel tells when
+// the files are opened and closed (inotify): that is how the decodes are counted.
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -11,6 +16,8 @@
 #include <thread>
 
 #include "ahead.h"
+#include "budget.h"
+#include "cost.h"
 #include "fixtures.h"
 #include "picture.h"
 
@@ -25,6 +32,61 @@ LoadOptions viewer() {
   options.drawnSize = true;
   return options;
 }
+
+// Full size: these decodes take a while, so they can be caught under way.
+LoadOptions fullSize() { return {}; }
+
+// What happens to one file: each open and each close after reading, as the kernel reports it.
+class FileEvents {
+ public:
+  explicit FileEvents(const std::string& path) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+  }
+  ~FileEvents() { ::close(fd_); }
+  FileEvents(const FileEvents&) = delete;
+  FileEvents& operator=(const FileEvents&) = delete;
+
+  // Waits up to timeoutMs for the next event of this kind; false when none came.
+  bool waitFor(std::uint32_t mask, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+      read();
+      if (seen(mask)) return true;
+      const int left = timeoutMs - int(timer.elapsed());
+      if (left <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      ::poll(&p, 1, left);
+    }
+  }
+  // The events of this kind that came so far and were not waited for.
+  int count(std::uint32_t mask) {
+    read();
+    int n = 0;
+    for (const std::uint32_t e : pending_) n += (e & mask) != 0;
+    return n;
+  }
+
+ private:
+  void read() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+      for (char* p = buffer; p < buffer + got;
+           p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+        pending_.push_back(reinterpret_cast<inotify_event*>(p)->mask);
+  }
+  bool seen(std::uint32_t mask) {
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+      if (*it & mask) {
+        pending_.erase(it);
+        return true;
+      }
+    }
+    return false;
+  }
+  int fd_;
+  std::vector<std::uint32_t> pending_;
+};
 
 QString errorOf(const std::function<void()>& load) {
   try {
@@ -54,6 +116,13 @@ class TestAhead : public QObject {
     ahead.request(host(name), shown(name), options);
     ahead.wait();
   }
+  // A progressive photo whose decode at full size takes about a third of the budget: two
+  // need more than it.
+  static const QByteArray& bigPicture() {
+    static const QByteArray bytes =
+        fixtures::makeJpeg({.width = 6000, .height = 4000, .progressive = true});
+    return bytes;
+  }
   QImage loaded(const char* name, const LoadOptions& options = viewer()) const {
     return picture::loadPicture(host(name), shown(name), options).image;
   }
@@ -70,20 +139,6 @@ class TestAhead : public QObject {
     QCOMPARE(p->size, QSize(640, 480));
     // Taken once: the next load of it decodes for itself.
     QVERIFY(!ahead.take(host("a.jpg"), shown("a.jpg"), viewer()));
-  }
-
-  // A load of the picture being decoded waits for that decode instead of doing it again.
-  void waitsForTheDecodeUnderWay() {
-    fixtures::writeFile(pathOf("big.jpg"), fixtures::makeJpeg({.width = 4000, .height = 3000}));
-    fixtures::waitForTheClockToPass(pathOf("big.jpg"));
-    LoadOptions large;
-    large.fitInto = QSize(2000, 1500);
-    large.drawnSize = true;
-    DecodeAhead ahead;
-    ahead.request(host("big.jpg"), shown("big.jpg"), large);
-    const std::optional<picture::Picture> p = ahead.take(host("big.jpg"), shown("big.jpg"), large);
-    QVERIFY(p);
-    QCOMPARE(p->image, loaded("big.jpg", large));
   }
 
   // The failure is the one the load itself reports, raised when the picture is taken.
@@ -139,6 +194,101 @@ class TestAhead : public QObject {
     QVERIFY(!ahead.take(host("d.jpg"), shown("d.jpg"), larger));
     QVERIFY(!ahead.take(host("d.jpg"), "E:\\d.jpg", viewer()));
     QVERIFY(ahead.take(host("d.jpg"), shown("d.jpg"), viewer()));
+  }
+
+  // A load of the picture still being decoded ahead takes that decode: the file is opened
+  // once, and the picture is the one the load would make.
+  void aLoadWaitsForTheDecodeUnderWay() {
+    fixtures::writeFile(pathOf("big.jpg"), bigPicture());
+    fixtures::waitForTheClockToPass(pathOf("big.jpg"));
+    FileEvents file(host("big.jpg"));
+    DecodeAhead ahead;
+    ahead.request(host("big.jpg"), shown("big.jpg"), fullSize());
+    QVERIFY(file.waitFor(IN_OPEN));
+    const std::optional<picture::Picture> p =
+        ahead.take(host("big.jpg"), shown("big.jpg"), fullSize());
+    QVERIFY(p);
+    QCOMPARE(file.count(IN_OPEN), 0);  // no other decode of it began
+    QCOMPARE(p->image, loaded("big.jpg", fullSize()));
+  }
+
+  // A load right after the request: the decode ahead has begun and is taken, or it has not
+  // and is left to the load (which shows its progress). Either way the file is decoded once.
+  void aRequestedPictureIsDecodedOnce() {
+    fixtures::writeFile(pathOf("g.jpg"), fixtures::makeJpeg({.width = 640, .height = 480}));
+    fixtures::waitForTheClockToPass(pathOf("g.jpg"));
+    const QImage expected = loaded("g.jpg");
+    FileEvents file(host("g.jpg"));
+    for (int round = 0; round < 20; ++round) {
+      DecodeAhead ahead;
+      ahead.request(host("g.jpg"), shown("g.jpg"), viewer());
+      std::optional<picture::Picture> p = ahead.take(host("g.jpg"), shown("g.jpg"), viewer());
+      if (!p) p = picture::loadPicture(host("g.jpg"), shown("g.jpg"), viewer());
+      ahead.wait();
+      QCOMPARE(p->image, expected);
+      QCOMPARE(file.count(IN_OPEN), round + 1);
+    }
+  }
+
+  // The next step went another way, or the folder changed: the decode stops promptly, long
+  // before it would have ended.
+  void aDecodeNoLongerWantedStops_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a request for another picture") << "request";
+    QTest::newRow("a load of another picture") << "take";
+    QTest::newRow("dropped") << "drop";
+  }
+  void aDecodeNoLongerWantedStops() {
+    QFETCH(QString, how);
+    fixtures::writeFile(pathOf("big.jpg"), bigPicture());
+    fixtures::writeFile(pathOf("other.jpg"), fixtures::makeJpeg({}));
+    fixtures::waitForTheClockToPass(pathOf("other.jpg"));
+    QElapsedTimer whole;
+    whole.start();
+    loaded("big.jpg", fullSize());
+    const qint64 decodeMs = whole.elapsed();
+    FileEvents file(host("big.jpg"));
+    DecodeAhead ahead;
+    ahead.request(host("big.jpg"), shown("big.jpg"), fullSize());
+    QVERIFY(file.waitFor(IN_OPEN));
+    QElapsedTimer stopping;
+    stopping.start();
+    if (how == "request")
+      ahead.request(host("other.jpg"), shown("other.jpg"), viewer());
+    else if (how == "take")
+      QVERIFY(!ahead.take(host("other.jpg"), shown("other.jpg"), viewer()));
+    else
+      ahead.drop();
+    QVERIFY(file.waitFor(IN_CLOSE_NOWRITE));
+    const qint64 stopMs = stopping.elapsed();
+    qInfo("the whole decode takes %lld ms; abandoned, it stopped after %lld ms", decodeMs, stopMs);
+    QVERIFY2(stopMs * 4 < decodeMs, qPrintable(QString::number(stopMs)));
+    ahead.wait();
+    QVERIFY(!ahead.take(host("big.jpg"), shown("big.jpg"), fullSize()));
+    if (how == "request") QVERIFY(ahead.take(host("other.jpg"), shown("other.jpg"), viewer()));
+  }
+
+  // A picture loaded for display while one is decoded ahead: the two share one memory
+  // budget, so the one ahead gives way, and the two never hold more than the budget.
+  void aLoadForDisplayMakesTheDecodeAheadGiveWay() {
+    fixtures::writeFile(pathOf("big.jpg"), bigPicture());
+    fixtures::writeFile(pathOf("big2.jpg"), bigPicture());
+    fixtures::waitForTheClockToPass(pathOf("big2.jpg"));
+    FileEvents file(host("big.jpg"));
+    DecodeAhead ahead;
+    QImage shownImage;
+    const fixtures::Cost cost = fixtures::costOf([&] {
+      ahead.request(host("big.jpg"), shown("big.jpg"), fullSize());
+      QVERIFY(file.waitFor(IN_OPEN));
+      // Under way once it has claimed its memory.
+      while (picture::MemoryBudget::decodes().used() == 0) std::this_thread::yield();
+      shownImage = loaded("big2.jpg", fullSize());
+      ahead.wait();
+    });
+    QCOMPARE(shownImage.size(), QSize(6000, 4000));
+    QVERIFY(!ahead.take(host("big.jpg"), shown("big.jpg"), fullSize()));
+    qInfo("peak %lld MiB", cost.peakMiB);
+    QVERIFY2(cost.peakMiB <= fixtures::resident(256), qPrintable(QString::number(cost.peakMiB)));
   }
 
   // One picture ahead at most: a new request drops what was decoded for another.

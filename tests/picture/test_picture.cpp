@@ -1,5 +1,6 @@
 // The picture layer over real files: JPEGs written by libjpeg's compressor into a
 // temporary folder, decoded and compared with libjpeg's own plain decode.
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "budget.h"
+#include "cost.h"
 #include "exif.h"
 #include "fixtures.h"
 #include "jpegtools.h"
@@ -101,8 +104,6 @@ QByteArray exifPayload(bool little, const QList<IfdEntry>& entries, quint32 ifdO
 }
 
 const IfdEntry kOrientation6 = {0x0112, 3, 1, 6};
-
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 }  // namespace
 
@@ -338,53 +339,62 @@ class TestPicture : public QObject {
     QVERIFY2(near(pixel, QColor(180, 135, 90), 4), qPrintable(describe(pixel)));
   }
 
+  // What the error says: how it begins (the file named), and libjpeg's words within.
   void rejectsBadData_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QSize>("fitInto");
+    QTest::addColumn<QString>("begins");
     QTest::addColumn<QString>("cause");
     const QByteArray good = fixtures::makeJpeg({});
     const qsizetype scanStart = jpegtools::scans(good).first().begin;
     const QByteArray progressive = fixtures::makeJpeg({.progressive = true});
-    const QString noImage = QStringLiteral("JPEG datastream contains no image");
-    const QString tooLarge = QStringLiteral("too large");
-    QTest::newRow("zero bytes") << QByteArray() << QSize() << QStringLiteral("Empty input file");
+    const QString name = QString::fromStdString(displayName(QStringLiteral("bad.jpg")));
+    const QString damaged = "Файл " + name + " повреждён или не является изображением JPEG (";
+    const QString tooLarge = "Изображение в файле " + name + " слишком большое: ";
+    QTest::newRow("zero bytes") << QByteArray() << QSize() << "Файл " + name + " пуст" << QString();
     QTest::newRow("PNG bytes") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << QSize()
-                               << QStringLiteral("Not a JPEG file: starts with 0x89 0x50");
-    QTest::newRow("text") << QByteArray("hello\n") << QSize()
-                          << QStringLiteral("Not a JPEG file: starts with 0x68 0x65");
-    QTest::newRow("only SOI") << good.left(2) << QSize() << noImage;
-    QTest::newRow("cut in the tables") << good.left(scanStart / 2) << QSize() << QString();
+                               << damaged
+                               << QStringLiteral("Not a JPEG file: starts with 0x89 0x50)");
+    QTest::newRow("text") << QByteArray("hello\n") << QSize() << damaged
+                          << QStringLiteral("Not a JPEG file: starts with 0x68 0x65)");
+    QTest::newRow("only SOI") << good.left(2) << QSize() << damaged
+                              << QStringLiteral("JPEG datastream contains no image)");
+    QTest::newRow("cut in the tables")
+        << good.left(scanStart / 2) << QSize() << damaged << QString();
     QTest::newRow("cut before the scan")
-        << good.left(scanStart) << QSize() << QStringLiteral("missing SOS marker");
+        << good.left(scanStart) << QSize() << damaged << QStringLiteral("missing SOS marker");
     QTest::newRow("60000x60000") << jpegtools::withFrameSize(good, 60000, 60000) << QSize()
-                                 << tooLarge;
+                                 << tooLarge << QStringLiteral("60000 x 60000");
     QTest::newRow("60000x60000 progressive")
-        << jpegtools::withFrameSize(progressive, 60000, 60000) << QSize() << tooLarge;
+        << jpegtools::withFrameSize(progressive, 60000, 60000) << QSize() << tooLarge
+        << QStringLiteral("60000 x 60000");
     QTest::newRow("60000x60000 at 3/8")
-        << jpegtools::withFrameSize(good, 60000, 60000) << QSize(20000, 20000) << tooLarge;
+        << jpegtools::withFrameSize(good, 60000, 60000) << QSize(20000, 20000) << tooLarge
+        << QStringLiteral("60000 x 60000");
     QTest::newRow("a row over 100 megapixels")
-        << jpegtools::withFrameSize(good, 10000, 10001) << QSize() << tooLarge;
+        << jpegtools::withFrameSize(good, 10000, 10001) << QSize() << tooLarge
+        << QStringLiteral("10000 x 10001");
   }
   void rejectsBadData() {
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, fitInto);
+    QFETCH(QString, begins);
     QFETCH(QString, cause);
     const QString name = QStringLiteral("bad.jpg");
     fixtures::writeFile(pathOf(name), bytes);
     LoadOptions options;
     options.fitInto = fitInto;
     const QString message = errorOf(name, options);
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot decode ") +
-                                QString::fromStdString(displayName(name)) + QStringLiteral(": ")),
-             qPrintable(message));
+    QVERIFY2(message.startsWith(begins), qPrintable(message));
     QVERIFY2(message.contains(cause), qPrintable(message));
   }
 
   void rejectsWhatIsNoRegularFile_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("text");  // %1: the file's name
     QTest::addColumn<bool>("needsNonRoot");
-    const QString notRegular = QStringLiteral("not a regular file");
+    const QString open = QStringLiteral("Не удалось открыть файл %1: ");
+    const QString notRegular = open + "это не обычный файл";
     const QByteArray jpeg = fixtures::makeJpeg({});
     QDir(dir_.path()).mkdir(QStringLiteral("folder.jpg"));
     QTest::newRow("folder") << QStringLiteral("folder.jpg") << notRegular << false;
@@ -404,36 +414,69 @@ class TestPicture : public QObject {
       QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
       ::close(fd);  // the socket file stays
     }
-    QTest::newRow("socket") << QStringLiteral("socket.jpg") << systemReason(ENXIO) << false;
-    QTest::newRow("missing") << QStringLiteral("missing.jpg") << systemReason(ENOENT) << false;
+    QTest::newRow("socket") << QStringLiteral("socket.jpg")
+                            << open + "нет такого устройства или адреса" << false;
+    QTest::newRow("missing") << QStringLiteral("missing.jpg") << open + "файл не найден" << false;
     QFile::link(pathOf(QStringLiteral("gone.jpg")), pathOf(QStringLiteral("dangling.jpg")));
     QTest::newRow("dangling link")
-        << QStringLiteral("dangling.jpg") << systemReason(ENOENT) << false;
+        << QStringLiteral("dangling.jpg") << open + "файл не найден" << false;
     QFile::link(pathOf(QStringLiteral("loop-b.jpg")), pathOf(QStringLiteral("loop-a.jpg")));
     QFile::link(pathOf(QStringLiteral("loop-a.jpg")), pathOf(QStringLiteral("loop-b.jpg")));
-    QTest::newRow("link loop") << QStringLiteral("loop-a.jpg") << systemReason(ELOOP) << false;
+    QTest::newRow("link loop") << QStringLiteral("loop-a.jpg")
+                               << open + "слишком много символических ссылок" << false;
     fixtures::writeFile(pathOf(QStringLiteral("file.jpg")), jpeg);
     QTest::newRow("path through a file")
-        << QStringLiteral("file.jpg/inner.jpg") << systemReason(ENOTDIR) << false;
+        << QStringLiteral("file.jpg/inner.jpg") << open + "часть пути не является папкой" << false;
     {
       QFile huge(pathOf(QStringLiteral("huge.jpg")));
-      QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize((qint64(1) << 30) + 1));  // sparse
+      QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize((qint64(256) << 20) + 1));  // sparse
     }
-    QTest::newRow("over 1 GiB") << QStringLiteral("huge.jpg")
-                                << QStringLiteral("file larger than 1 GiB") << false;
+    QTest::newRow("over 256 MiB") << QStringLiteral("huge.jpg")
+                                  << QStringLiteral("Файл %1 слишком большой: больше 256 МБ")
+                                  << false;
     fixtures::writeFile(pathOf(QStringLiteral("locked.jpg")), jpeg);
     QFile::setPermissions(pathOf(QStringLiteral("locked.jpg")), QFileDevice::WriteOwner);
     QTest::newRow("no read permission")
-        << QStringLiteral("locked.jpg") << systemReason(EACCES) << true;
+        << QStringLiteral("locked.jpg") << open + "нет доступа" << true;
   }
   void rejectsWhatIsNoRegularFile() {
     QFETCH(QString, name);
-    QFETCH(QString, cause);
+    QFETCH(QString, text);
     QFETCH(bool, needsNonRoot);
     if (needsNonRoot && ::geteuid() == 0) QSKIP("root reads every file");
+    QCOMPARE(errorOf(name), text.arg(QString::fromStdString(displayName(name))));
+  }
+
+  // A picture followed by a hole up to the limit is read no further than the picture.
+  void readsAFileOfTheLargestSize() {
+    const QString name = QStringLiteral("largest.jpg");
+    fixtures::writeFile(pathOf(name), fixtures::makeJpeg({}));
+    QFile file(pathOf(name));
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(qint64(256) << 20));
+    QCOMPARE(picture::loadPicture(hostPath(name), displayName(name)).size, QSize(64, 48));
+  }
+
+  // Another program makes the file larger once the load has opened it: the reading stops
+  // at the limit, not at the file's end.
+  void stopsAFileThatGrowsPastTheLimit() {
+    const QString name = QStringLiteral("growing.jpg");
+    fixtures::writeFile(pathOf(name), QByteArray("\xff\xd8", 2));
+    QFile file(pathOf(name));
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(qint64(200) << 20));  // SOI, then a hole
+    const int watch = inotify_init1(IN_CLOEXEC);
+    QVERIFY(inotify_add_watch(watch, hostPath(name).c_str(), IN_OPEN) >= 0);
+    std::thread grower([&] {
+      inotify_event event;
+      if (::read(watch, &event, sizeof event) <= 0) return;
+      // The load has just opened it and looked at its size; it reads for a good while yet.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      file.resize(qint64(1) << 30);
+    });
     const QString message = errorOf(name);
-    QCOMPARE(message, QStringLiteral("Cannot open ") + QString::fromStdString(displayName(name)) +
-                          QStringLiteral(": ") + cause);
+    grower.join();
+    ::close(watch);
+    QCOMPARE(message, "Файл " + QString::fromStdString(displayName(name)) +
+                          " слишком большой: пока он читался, он вырос больше 256 МБ");
   }
 
   void choosesTheDecoderByExtension_data() {
@@ -458,10 +501,11 @@ class TestPicture : public QObject {
       QCOMPARE(picture::loadPicture(hostPath(name), displayName(name)).size, QSize(64, 48));
       return;
     }
-    QCOMPARE(errorOf(name), QStringLiteral("Cannot load ") +
-                                QString::fromStdString(displayName(name)) +
-                                QStringLiteral(": unknown picture file extension \"") + extension +
-                                QStringLiteral("\""));
+    const QString shown = QString::fromStdString(displayName(name));
+    QCOMPARE(errorOf(name), extension.isEmpty()
+                                ? "Не удалось загрузить файл " + shown + ": у имени нет расширения"
+                                : "Не удалось загрузить файл " + shown +
+                                      ": неизвестное расширение «" + extension + "»");
   }
 
   // A file cut short with a good header shows what was decoded, as other viewers do.
@@ -478,11 +522,21 @@ class TestPicture : public QObject {
     QTest::newRow("a few blocks into the scan") << baseline.left(scanStart + 400) << false << true;
     QTest::newRow("half way") << baseline.left(middle) << false << true;
     QTest::newRow("half way, incremental") << baseline.left(middle) << true << true;
+    QTest::newRow("half way, then the end marker")
+        << baseline.left(middle) + "\xff\xd9" << false << true;
     QTest::newRow("no EOI") << baseline.left(baseline.size() - 2) << false << false;
     QTest::newRow("progressive after the first scan")
         << progressive.left(scans.first().end) << false << false;
     QTest::newRow("progressive in the third scan")
         << progressive.left((scans[2].begin + scans[2].end) / 2) << false << false;
+    // Nothing below where the first scan stops: the decode ends there.
+    const qsizetype inFirst = (scans[0].begin + scans[0].end) / 2;
+    QTest::newRow("progressive in the first scan") << progressive.left(inFirst) << false << true;
+    QTest::newRow("progressive, the first scan cut short, the others whole")
+        << progressive.left(inFirst) + progressive.mid(scans[1].begin) << false << true;
+    QTest::newRow("progressive, the third scan cut short, the others whole")
+        << progressive.left((scans[2].begin + scans[2].end) / 2) + progressive.mid(scans[3].begin)
+        << false << false;
     QTest::newRow("progressive half way, incremental")
         << progressive.left(scans[scans.size() / 2].end) << true << false;
   }
@@ -501,6 +555,86 @@ class TestPicture : public QObject {
       QVERIFY2(near(bottom, QColor(128, 128, 128), 2), qPrintable(describe(bottom)));
     else
       QVERIFY2(qBlue(bottom) < 100, qPrintable(describe(bottom)));  // the ground, blue 50
+  }
+
+  // A small file claiming a huge picture costs what its data holds, not what its header
+  // claims: the decode ends where the data does, the rest grey. Decoding the whole claim
+  // took a second or more and, for several scans, hundreds of megabytes.
+  void costsWhatTheDataHolds_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("fitInto");
+    const QByteArray baseline = fixtures::makeJpeg({});
+    const QByteArray progressive = fixtures::makeJpeg({.progressive = true});
+    const QByteArray perComponent = jpegtools::withScanPerComponent(baseline);
+    // A restart marker in the data of a file without restart intervals: none is ever read.
+    const qsizetype inData = (jpegtools::firstScanData(baseline) + baseline.size()) / 2;
+    const QByteArray strayRestart = baseline.left(inData) + "\xff\xd0" + baseline.mid(inData);
+    // Restart intervals of 65535 MCUs, each of them empty: only their markers.
+    const QByteArray intervals = jpegtools::withSegmentFirst(baseline, 0xDD, "\xff\xff");
+    QByteArray emptyIntervals = intervals.left(jpegtools::firstScanData(intervals));
+    for (int i = 0; i < 300; ++i) emptyIntervals.append(char(0xFF)).append(char(0xD0 + i % 8));
+    emptyIntervals += "\xff\xd9";
+    const QSize preview(126, 143), viewer(1912, 1017);
+    for (const QSize& fitInto : {preview, viewer}) {
+      const char* where = fitInto == preview ? "preview" : "viewer";
+      QTest::addRow("baseline 65500 x 65500, %s", where)
+          << jpegtools::withFrameSize(baseline, 65500, 65500) << fitInto;
+      QTest::addRow("progressive 9000 x 9000, %s", where)
+          << jpegtools::withFrameSize(progressive, 9000, 9000) << fitInto;
+      QTest::addRow("a scan per component, 9000 x 9000, %s", where)
+          << jpegtools::withFrameSize(perComponent, 9000, 9000) << fitInto;
+      QTest::addRow("a stray restart marker, 65500 x 65500, %s", where)
+          << jpegtools::withFrameSize(strayRestart, 65500, 65500) << fitInto;
+      QTest::addRow("empty restart intervals, 65500 x 65500, %s", where)
+          << jpegtools::withFrameSize(emptyIntervals, 65500, 65500) << fitInto;
+    }
+  }
+  void costsWhatTheDataHolds() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, fitInto);
+    const QString name = QStringLiteral("claims.jpg");
+    fixtures::writeFile(pathOf(name), bytes);
+    LoadOptions options;
+    options.fitInto = fitInto;
+    options.drawnSize = true;
+    options.progress = [](const QImage&) {};
+    Picture p;
+    const fixtures::Cost cost = fixtures::costOf(
+        [&] { p = picture::loadPicture(hostPath(name), displayName(name), options); });
+    QCOMPARE(p.image.size(), picture::fitRect(p.size, fitInto).size());
+    QVERIFY(p.warnings > 0);
+    const QRgb bottom = p.image.pixel(p.image.width() - 1, p.image.height() - 1);
+    QCOMPARE(bottom, kNotYetDecoded);
+    // The coefficients of several scans are allocated (up to the whole budget), not touched.
+    QVERIFY2(cost.peakMiB < fixtures::resident(16, picture::kDecodeBudget >> 20),
+             qPrintable(QString::number(cost.peakMiB)));
+    QVERIFY2(cost.cpuMs < fixtures::ceilingMs(200), qPrintable(QString::number(cost.cpuMs)));
+  }
+
+  // Scans of a few bytes that each visit every block of a large picture (runs of empty
+  // blocks) do not multiply its cost: the work stops where it passes what the file's bytes
+  // account for, and the scans complete by then are the picture.
+  void emptyScansDoNotMultiplyTheWork() {
+    const QByteArray plain = jpegtools::flatProgressive(6000, 6000);
+    // Its second scan: the first coefficients of the luminance, empty.
+    const QByteArray repeated = jpegtools::withScans(plain, 100, 1);
+    QVERIFY(repeated.size() - plain.size() < 20000);
+    LoadOptions options;
+    options.fitInto = QSize(126, 143);
+    options.drawnSize = true;
+    const auto cpuOf = [&](const QByteArray& bytes, Picture& p) {
+      return fixtures::costOf([&] { p = picture::loadPictureFromMemory(bytes, "x", options); })
+          .cpuMs;
+    };
+    Picture plainPicture, repeatedPicture;
+    const qint64 plainMs = cpuOf(plain, plainPicture),
+                 repeatedMs = cpuOf(repeated, repeatedPicture);
+    qInfo("the picture: %lld ms; with its empty scan repeated to 100 scans: %lld ms", plainMs,
+          repeatedMs);
+    QCOMPARE(plainPicture.warnings, 0);
+    QVERIFY(repeatedPicture.warnings > 0);
+    QCOMPARE(repeatedPicture.image.size(), plainPicture.image.size());
+    QVERIFY2(repeatedMs < plainMs * 3 / 2 + 20, qPrintable(QString::number(repeatedMs)));
   }
 
   void stopsAfterAHundredScans_data() {
@@ -530,9 +664,9 @@ class TestPicture : public QObject {
       QCOMPARE(shown, passes);
       return;
     }
-    QCOMPARE(errorOf(name, options), QStringLiteral("Cannot decode ") +
-                                         QString::fromStdString(displayName(name)) +
-                                         QStringLiteral(": too many scans (more than 100)"));
+    QCOMPARE(errorOf(name, options), "Файл " + QString::fromStdString(displayName(name)) +
+                                         " повреждён или не является изображением JPEG: в нём "
+                                         "больше 100 сканов");
     QCOMPARE(shown, passes);
   }
 

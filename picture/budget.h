@@ -1,0 +1,72 @@
+// One budget of memory for the pictures being decoded: the one loaded for display and the
+// one decoded ahead hold no more than it together. A decode claims what it will allocate,
+// counted from the header, before it allocates anything large.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+struct jpeg_decompress_struct;
+
+namespace picture {
+
+// A 50-megapixel progressive photo shown in the viewer needs about 150 MiB, nearly all of
+// it its coefficients.
+constexpr std::size_t kDecodeBudget = std::size_t(256) << 20;
+
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(std::size_t total = kDecodeBudget) : total_(total) {}
+  MemoryBudget(const MemoryBudget&) = delete;
+  MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+  // Bytes of the budget, given back when the claim ends.
+  class Claim {
+   public:
+    Claim(Claim&& other) noexcept;
+    Claim& operator=(Claim&&) = delete;
+    ~Claim();
+
+   private:
+    friend class MemoryBudget;
+    Claim(MemoryBudget* budget, std::size_t bytes, std::atomic<bool>* yield)
+        : budget_(budget), bytes_(bytes), yield_(yield) {}
+    MemoryBudget* budget_;
+    std::size_t bytes_;
+    std::atomic<bool>* yield_;
+  };
+
+  // For a picture loaded for display. When what is free is not enough, the claims that
+  // yield are asked to (their work stops at its next check and ends them) and this waits
+  // for them. Nothing when the bytes pass what the other claims leave.
+  std::optional<Claim> claim(std::size_t bytes);
+  // For work that can be dropped: only from what is free now. While the claim is held,
+  // yield is set when a claim for display needs the room.
+  std::optional<Claim> claimYielding(std::size_t bytes, std::atomic<bool>& yield);
+
+  std::size_t total() const { return total_; }
+  std::size_t used() const;
+
+  // The budget of this process's decodes.
+  static MemoryBudget& decodes();
+
+ private:
+  void release(const Claim& claim);
+
+  const std::size_t total_;
+  mutable std::mutex mutex_;
+  std::condition_variable released_;
+  std::size_t used_ = 0, yielding_ = 0;  // of which the yielding claims hold
+  std::vector<std::atomic<bool>*> yieldFlags_;
+};
+
+// What libjpeg allocates to decode with the settings in cinfo (its header read and its
+// output dimensions calculated): the coefficients of the whole picture when it decodes in
+// buffered-image mode, its sample rows, and its tables and small objects.
+std::size_t libjpegBytes(const jpeg_decompress_struct& cinfo);
+
+}  // namespace picture
