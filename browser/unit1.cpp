@@ -114,7 +114,9 @@ void ListFolders() {
 void ListFiles() {
   tk::ListBox* files = Form1->ListBox2;
   files->Clear();
-  if (Form2) Form2->Image1->DropDecodeAhead();  // it was for the folder listed before
+  // What was decoded ahead was for the folder listed before, unless the start path asked
+  // for a file of this one.
+  if (Form2) Form2->Image1->DropDecodeAheadOutside(CurrentPath);
   DirSearch search;
   SearchRec rec;
   if (search.first(CurrentPath + "*.jpg", AllMask, rec)) {

@@ -34,10 +34,13 @@ void Image::DecodeAhead(const std::string& path) {
   if (!host) return;
   if (!ahead_) ahead_ = std::make_unique<picture::DecodeAhead>();
   ahead_->request(*host, path, loadOptions());
+  aheadPath_ = path;
 }
 
-void Image::DropDecodeAhead() {
-  if (ahead_) ahead_->drop();
+void Image::DropDecodeAheadOutside(const std::string& folder) {
+  const std::size_t slash = aheadPath_.rfind('\\');
+  const bool within = slash != std::string::npos && aheadPath_.compare(0, slash + 1, folder) == 0;
+  if (ahead_ && !within) ahead_->drop();
 }
 
 picture::LoadOptions Image::loadOptions() const {

@@ -37,8 +37,9 @@ class Image : public QWidget {
   // Decodes a picture file ahead on a worker thread, for a LoadFromFile of the same path
   // expected next: that load takes it if the file and the control's size are unchanged.
   void DecodeAhead(const std::string& path);
-  // Drops what was decoded ahead and abandons a decode under way (the list it came from changed).
-  void DropDecodeAhead();
+  // Drops what was decoded ahead and abandons a decode under way, unless it is of a file in
+  // folder (drive form, with its trailing backslash): the list it came from changed.
+  void DropDecodeAheadOutside(const std::string& folder);
   // Loads a built-in picture from the program's resources (":/..."). It decodes on a
   // worker and is taken in when first needed (drawn, or asked for below).
   void LoadFromResource(const QString& name);
@@ -90,6 +91,7 @@ class Image : public QWidget {
   // The decoded picture scaled to the drawn size, made once per size.
   QImage scaled_;
   std::unique_ptr<picture::DecodeAhead> ahead_;  // made by the first DecodeAhead
+  std::string aheadPath_;                         // the drive-form path last asked for
   Cursor cursor_ = Cursor::crArrow;
 };
 
