@@ -354,14 +354,10 @@ void JpegDecoder::readPass(bool reportRows) {
     if (cmyk_) {
       for (int r = 0; r < count; ++r) cmykToDisplay(s_.rows[r], width, s_.cinfo.saw_Adobe_marker);
     }
-    if (!inPlace) {
-      for (int r = 0; r < count; ++r) {
-        const QRgb* pixels = reinterpret_cast<const QRgb*>(s_.rows[r]);
-        if (scaler_)
-          scaler_->addRow(pixels, place);
-        else
-          placeRow(y + r, pixels);
-      }
+    if (scaler_) {
+      scaler_->addRows(strip_.data(), width, count, place);
+    } else if (!inPlace) {
+      for (int r = 0; r < count; ++r) placeRow(y + r, reinterpret_cast<const QRgb*>(s_.rows[r]));
     }
     y += count;
     if (reportRows && y >= nextReport && y < height) {
