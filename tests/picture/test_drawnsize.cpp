@@ -72,6 +72,9 @@ class TestDrawnSize : public QObject {
                              << QSize(333, 250) << 8;
     QTest::newRow("odd sizes") << JpegSpec{.width = 1001, .height = 799} << QSize(100, 100) << 1;
     QTest::newRow("a strip") << JpegSpec{.width = 3000, .height = 20} << QSize(300, 300) << 1;
+    // Below what an eighth covers, an output pixel takes many input pixels.
+    QTest::newRow("far below an eighth")
+        << JpegSpec{.width = 4000, .height = 400} << QSize(61, 61) << 1;
     QTest::newRow("progressive") << JpegSpec{.width = 800, .height = 600, .progressive = true}
                                  << QSize(301, 301) << 4;
     QTest::newRow("grayscale") << JpegSpec{.width = 800, .height = 600, .grayscale = true}
