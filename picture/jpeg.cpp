@@ -395,11 +395,16 @@ Picture JpegDecoder::decode() {
       run(consumeScan);
       if (s_.tooManyScans) fail("too many scans (more than " + std::to_string(kMaxScans) + ")");
       const bool last = s_.consumed != JPEG_REACHED_SOS;
-      // Shown after scans 1, 2, 4, 8...: a coarse picture at once, then finer ones, for
-      // a cost that grows with the log of the number of scans.
+      // Shown after scans 1, 4, 16 and 64: a coarse picture at once, then a finer one, for
+      // a cost that grows with the log of the number of scans. Each costs a pass over the
+      // whole picture, so these are made the fast way (blocky rather than smoothed, the
+      // faster inverse DCT); the last is made as a plain decode makes it.
       const int complete = s_.cinfo.input_scan_number - 1;
-      const bool shown = reporting && (complete & (complete - 1)) == 0;
+      const bool shown =
+          reporting && (complete & (complete - 1)) == 0 && (complete & 0x55555555) != 0;
       if (last || shown) {
+        s_.cinfo.do_block_smoothing = last;
+        s_.cinfo.dct_method = last ? JDCT_DEFAULT : JDCT_FASTEST;
         run(startOutput);
         readPass(false);
         run(finishOutput);

@@ -145,7 +145,7 @@ class TestDrawnSize : public QObject {
     QList<QImage> shown;
     options.progress = [&](const QImage& partial) { shown.append(partial.copy()); };
     QCOMPARE(load(bytes, options).image, whole);
-    QVERIFY(shown.size() >= 3);
+    QVERIFY(shown.size() >= 2);
     for (const QImage& partial : shown) QCOMPARE(partial.size(), whole.size());
     if (progressive) return;
     // Rows come top down: the first row is done in every part, the last in none.

@@ -506,11 +506,11 @@ class TestPicture : public QObject {
   void stopsAfterAHundredScans_data() {
     QTest::addColumn<int>("scans");
     QTest::addColumn<bool>("progress");
-    QTest::addColumn<int>("passes");  // shown before the end: after scans 1, 2, 4, ... 64
+    QTest::addColumn<int>("passes");  // shown before the end: after scans 1, 4, 16 and 64
     QTest::newRow("100") << 100 << false << 0;
-    QTest::newRow("100, incremental") << 100 << true << 7;
+    QTest::newRow("100, incremental") << 100 << true << 4;
     QTest::newRow("101") << 101 << false << 0;
-    QTest::newRow("101, incremental") << 101 << true << 7;
+    QTest::newRow("101, incremental") << 101 << true << 4;
     QTest::newRow("5000") << 5000 << false << 0;
   }
   void stopsAfterAHundredScans() {
@@ -578,16 +578,16 @@ class TestPicture : public QObject {
     }
   }
 
-  // Passes of a progressive file are whole, coarser pictures, shown after scans 1, 2, 4, 8...
+  // Passes of a progressive file are whole, coarser pictures, shown after scans 1, 4, 16...
   void showsPassesOfProgressiveFiles_data() {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("fitInto");
     QTest::addColumn<bool>("grayscale");
     QTest::addColumn<int>("passes");  // libjpeg's simple progression: 10 scans, 6 in grey
-    QTest::newRow("upright") << 0 << QSize() << false << 4;
-    QTest::newRow("at 1/4") << 0 << QSize(50, 40) << false << 4;
-    QTest::newRow("turned a quarter") << 6 << QSize() << false << 4;
-    QTest::newRow("grayscale") << 0 << QSize() << true << 3;
+    QTest::newRow("upright") << 0 << QSize() << false << 2;
+    QTest::newRow("at 1/4") << 0 << QSize(50, 40) << false << 2;
+    QTest::newRow("turned a quarter") << 6 << QSize() << false << 2;
+    QTest::newRow("grayscale") << 0 << QSize() << true << 2;
   }
   void showsPassesOfProgressiveFiles() {
     QFETCH(int, orientation);
