@@ -224,6 +224,8 @@ class JpegDecoder {
   void prepareOutput(int orientation);
   void readPass(bool reportRows);
   void placeRow(int row, const QRgb* pixels);
+  QRect uprightRows(int from, int to) const;
+  void report(const QRect& changed);
 
   const std::string& name_;
   const LoadOptions& options_;
@@ -234,6 +236,8 @@ class JpegDecoder {
   // Scales the decoded rows down to the drawn size, when that is asked for and smaller.
   std::optional<AreaScaler> scaler_;
   QSize stored_;  // the result before turning: the decoded size or the scaler's output
+  int orientation_ = 1;
+  bool reported_ = false;  // whether progress has been called
   // Rows go into the image in place when it needs neither turning nor scaling, else
   // through a strip, then the scaler, placed by steps: pixel (x, y) of the stored
   // picture lands at origin_ + y * rowStep_ + x * colStep_.
@@ -269,6 +273,7 @@ int JpegDecoder::chooseScale(int orientation) const {
 void JpegDecoder::prepareOutput(int orientation) {
   const QSize decoded(int(s_.cinfo.output_width), int(s_.cinfo.output_height));
   stored_ = decoded;
+  orientation_ = orientation;
   if (options_.drawnSize && !options_.fitInto.isEmpty()) {
     const QSize full(int(s_.cinfo.image_width), int(s_.cinfo.image_height));
     // upright() turns the drawn size back to the stored picture's axes as well.
@@ -334,15 +339,31 @@ void JpegDecoder::placeRow(int row, const QRgb* pixels) {
   }
 }
 
+// Where stored rows from..to-1 lie in the upright picture.
+QRect JpegDecoder::uprightRows(int from, int to) const {
+  const int o = orientation_;
+  const int first = o == 3 || o == 4 || o == 6 || o == 7 ? stored_.height() - to : from;
+  return o >= 5 ? QRect(first, 0, to - from, stored_.width())
+                : QRect(0, first, stored_.width(), to - from);
+}
+
+// The first call shows the whole picture: the rows not yet decoded are new there too.
+void JpegDecoder::report(const QRect& changed) {
+  options_.progress(image_, reported_ ? changed : image_.rect());
+  reported_ = true;
+}
+
 // Reads the rows of one output pass into the picture; with reportRows, shows the
-// picture after each quarter of them: finer steps would each cost a whole redraw.
+// rows after each quarter of them and at the end: finer steps would each cost a redraw.
 void JpegDecoder::readPass(bool reportRows) {
   const int width = int(s_.cinfo.output_width), height = int(s_.cinfo.output_height);
   const bool inPlace = strip_.empty();
   const int reportStep = reportRows ? std::max(1, (height + 3) / 4) : height;
   int nextReport = reportStep;
-  const std::function<void(int, const QRgb*)> place = [this](int row, const QRgb* pixels) {
+  int done = 0, shown = 0;  // stored rows placed, and shown
+  const std::function<void(int, const QRgb*)> place = [this, &done](int row, const QRgb* pixels) {
     placeRow(row, pixels);
+    done = row + 1;
   };
   if (scaler_) scaler_->restart();
   for (int y = 0; y < height;) {
@@ -360,8 +381,10 @@ void JpegDecoder::readPass(bool reportRows) {
       for (int r = 0; r < count; ++r) placeRow(y + r, reinterpret_cast<const QRgb*>(s_.rows[r]));
     }
     y += count;
-    if (reportRows && y >= nextReport && y < height) {
-      options_.progress(image_);
+    if (!scaler_) done = y;
+    if (reportRows && (y >= nextReport || y == height)) {
+      report(uprightRows(shown, done));
+      shown = done;
       nextReport = y + reportStep;
     }
   }
@@ -409,8 +432,8 @@ Picture JpegDecoder::decode() {
         readPass(false);
         run(finishOutput);
       }
+      if (shown || (last && reporting)) report(image_.rect());
       if (last) break;
-      if (shown) options_.progress(image_);
     }
   }
   // No jpeg_finish_decompress: every row is out, and reading on to the end would only

@@ -45,7 +45,7 @@ picture::LoadOptions Image::loadOptions() const {
 void Image::load(const std::string& hostPath, const std::string& displayName) {
   picture::LoadOptions options = loadOptions();
   if (property("incrementalDisplay").toBool() && isVisible()) {
-    options.progress = [this](const QImage& partial) {
+    options.progress = [this](const QImage& partial, const QRect&) {
       partial_ = &partial;
       repaint();
       partial_ = nullptr;

@@ -143,12 +143,14 @@ class TestDrawnSize : public QObject {
     LoadOptions options = drawnIn({150, 150});
     const QImage whole = load(bytes, options).image;
     QList<QImage> shown;
-    options.progress = [&](const QImage& partial) { shown.append(partial.copy()); };
+    options.progress = [&](const QImage& partial, const QRect&) { shown.append(partial.copy()); };
     QCOMPARE(load(bytes, options).image, whole);
-    QVERIFY(shown.size() >= 2);
+    QVERIFY(shown.size() >= 3);
     for (const QImage& partial : shown) QCOMPARE(partial.size(), whole.size());
+    QCOMPARE(shown.last(), whole);
     if (progressive) return;
-    // Rows come top down: the first row is done in every part, the last in none.
+    // Rows come top down: the first row is done in every part, the last only at the end.
+    shown.removeLast();
     for (const QImage& partial : shown) {
       QCOMPARE(partial.pixel(75, 0), whole.pixel(75, 0));
       QCOMPARE(partial.pixel(75, whole.height() - 1), 0xff808080u);
