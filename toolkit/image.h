@@ -11,9 +11,12 @@
 #include <memory>
 #include <string>
 
+class QPainter;
+
 namespace picture {
 class DecodeAhead;
 struct LoadOptions;
+struct Picture;
 }  // namespace picture
 
 namespace tk {
@@ -40,7 +43,8 @@ class Image : public QWidget {
 
   // The picture's own size (turned upright), empty when there is none.
   QSize PictureSize() const { return pictureSize_; }
-  // What is drawn, as decoded (possibly DCT-scaled below the picture's size).
+  // What is drawn, as decoded (possibly DCT-scaled below the picture's size), in device
+  // pixels: its device pixel ratio is the control's.
   const QImage& Decoded() const { return image_; }
 
   int Width() const { return width(); }
@@ -51,7 +55,7 @@ class Image : public QWidget {
   void SetCursor(Cursor cursor);
   Cursor GetCursor() const { return cursor_; }
 
-  // Where the picture is drawn inside the control.
+  // Where the picture is drawn inside the control, in the layout's (logical) pixels.
   QRect DrawRect() const;
 
  protected:
@@ -64,12 +68,17 @@ class Image : public QWidget {
  private:
   picture::LoadOptions loadOptions() const;
   void load(const std::string& hostPath, const std::string& displayName);
-  void drawPicture(const QImage& image, QSize pictureSize);
+  void takePicture(picture::Picture& loaded);
+  QSize deviceSize() const;
+  QRect deviceTarget(QSize pictureSize) const;
+  QRect partOfControl(const QRect& part, QSize imageSize) const;
+  void drawPicture(QPainter& painter, const QImage& image, QSize pictureSize);
 
   QImage image_;
   QSize pictureSize_;
   std::string hostPath_, displayName_;  // for decoding again when the control grows
-  // Incremental display: the picture being decoded, drawn by a synchronous repaint.
+  // Incremental display: the picture being decoded, drawn by synchronous repaints of
+  // the parts that changed.
   const QImage* partial_ = nullptr;
   // The decoded picture scaled to the drawn size, made once per size.
   QImage scaled_;

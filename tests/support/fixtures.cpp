@@ -43,7 +43,7 @@ void fillRow(const JpegSpec& spec, int y, std::vector<unsigned char>& row, std::
       g = 110 + 40 * std::cos(y * 0.07);
       b = 50;
     }
-    const int noise = int(nextRandom(rnd) % 17) - 8;
+    const int noise = int(nextRandom(rnd) % unsigned(2 * spec.noise + 1)) - spec.noise;
     auto clamp = [](double v) { return (unsigned char)std::lround(std::clamp(v, 0.0, 255.0)); };
     if (comps == 1) {
       row[x] = clamp(0.3 * r + 0.59 * g + 0.11 * b + noise);

@@ -17,6 +17,7 @@ struct JpegSpec {
   int orientation = 0;  // EXIF orientation 1..8 written into an APP1 segment; 0 writes none
   bool grayscale = false;
   std::uint32_t seed = 1;  // varies the content, so files of the same size differ
+  int noise = 8;           // each pixel's levels are off by up to this much either way
 };
 
 // Photo-like content (smooth gradients, a few shapes and some noise), so the
