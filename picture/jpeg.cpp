@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -17,6 +19,7 @@
 // clang-format on
 
 #include "areascale.h"
+#include "colourprofile.h"
 #include "exif.h"
 #include "jpeg.h"
 #include "picture.h"
@@ -56,6 +59,8 @@ struct JpegState {
   JDIMENSION rowCount;
   int consumed;  // consumeScan: JPEG_REACHED_SOS or JPEG_REACHED_EOI
   bool tooManyScans;
+  JOCTET* profile;  // readProfile: the ICC profile's bytes, malloc'ed, and their count
+  unsigned int profileSize;
 };
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) {
@@ -132,8 +137,13 @@ void readHeader(JpegState& s) {
     jpeg_mem_src(&s.cinfo, s.data, s.size);
   }
   jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 2, 0xFFFF);  // the colour profile
   jpeg_read_header(&s.cinfo, TRUE);
   s.multiScan = jpeg_has_multiple_scans(&s.cinfo);
+}
+
+void readProfile(JpegState& s) {
+  if (!jpeg_read_icc_profile(&s.cinfo, &s.profile, &s.profileSize)) s.profile = nullptr;
 }
 
 void startDecompress(JpegState& s) { jpeg_start_decompress(&s.cinfo); }
@@ -220,6 +230,7 @@ class JpegDecoder {
     throw PictureError("Cannot decode " + name_ + ": " + cause);
   }
   int readOrientation() const;
+  void readColourProfile();
   int chooseScale(int orientation) const;
   void prepareOutput(int orientation);
   void readPass(bool reportRows);
@@ -235,6 +246,8 @@ class JpegDecoder {
   QImage image_;
   // Scales the decoded rows down to the drawn size, when that is asked for and smaller.
   std::optional<AreaScaler> scaler_;
+  // Converts the picture's colours to sRGB, after scaling, when its file has a profile.
+  std::optional<ToSrgb> toSrgb_;
   QSize stored_;  // the result before turning: the decoded size or the scaler's output
   int orientation_ = 1;
   bool reported_ = false;  // whether progress has been called
@@ -246,6 +259,15 @@ class JpegDecoder {
   QRgb* origin_ = nullptr;
   std::ptrdiff_t rowStep_ = 0, colStep_ = 0;
 };
+
+// A profile that cannot be read or used leaves the picture as it is stored: never a reason
+// to fail. CMYK and grey pictures keep their own conversion.
+void JpegDecoder::readColourProfile() {
+  if (cmyk_ || s_.cinfo.num_components != 3 || !runGuarded(s_, readProfile) || !s_.profile) return;
+  const std::unique_ptr<JOCTET, void (*)(void*)> profile(s_.profile, std::free);
+  toSrgb_ = ToSrgb::fromIccProfile(
+      QByteArray(reinterpret_cast<const char*>(profile.get()), qsizetype(s_.profileSize)));
+}
 
 int JpegDecoder::readOrientation() const {
   for (jpeg_saved_marker_ptr m = s_.cinfo.marker_list; m; m = m->next) {
@@ -347,8 +369,10 @@ QRect JpegDecoder::uprightRows(int from, int to) const {
                 : QRect(0, first, stored_.width(), to - from);
 }
 
-// The first call shows the whole picture: the rows not yet decoded are new there too.
+// Shows what changed, in the screen's colours. The first call shows the whole picture:
+// the rows not yet decoded are new there too.
 void JpegDecoder::report(const QRect& changed) {
+  if (toSrgb_) toSrgb_->apply(image_, changed);
   options_.progress(image_, reported_ ? changed : image_.rect());
   reported_ = true;
 }
@@ -403,6 +427,7 @@ Picture JpegDecoder::decode() {
   s_.cinfo.scale_denom = 8;
   cmyk_ = s_.cinfo.jpeg_color_space == JCS_CMYK || s_.cinfo.jpeg_color_space == JCS_YCCK;
   s_.cinfo.out_color_space = cmyk_ ? JCS_CMYK : kDisplaySpace;
+  readColourProfile();
   // Files of several scans go through buffered-image mode, so that the scans can be
   // counted and, for incremental display, each one shown as a whole picture.
   s_.cinfo.buffered_image = s_.multiScan;
@@ -436,6 +461,8 @@ Picture JpegDecoder::decode() {
       if (last) break;
     }
   }
+  // Incremental display converted each part as it showed it.
+  if (toSrgb_ && !reporting) toSrgb_->apply(image_, image_.rect());
   // No jpeg_finish_decompress: every row is out, and reading on to the end would only
   // turn junk after the picture into an error.
   Picture picture;
