@@ -1,120 +1,76 @@
-// The benchmark: makes its inputs in a temporary folder, drives the real windows
-// offscreen with real input events, times each figure and its reference in the same
-// run, and prints one line per figure with the medians:
-//   name  ours=...  ref=...  ratio=...
-// Usage: quillora_bench [runs] [figure...]   runs per figure (9 unless given); figures:
-// preview, step (with step ahead), progressive, lists, start (with memory); all unless given.
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include "fixtures.h"
-#include "program.h"
-
-// clang-format off
-#include <cstdio>  // jpeglib.h needs FILE
-#include <jpeglib.h>
-// clang-format on
-#include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
-#include <time.h>
-#include <unistd.h>
-
+// The benchmark: runs the built program as a process of its own, under the X server and
+// window manager that scripts/bench starts, puts input in as a user does (XTest), and
+// times each figure from the input to the screen's pixels, beside its reference and the
+// peers, all timed in the same run. One line per figure, medians of the runs:
+//   name  ours=...  ref=...  ratio=...  target=...
+// Usage: quillora_bench [runs] [figure...]   runs: 9 unless given; figures: all unless
+// named (open, preview, step, step-rapid, step-ahead, progressive, list, start, memory,
+// peers); a figure runs with the others of its group.
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <optional>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
-#include <string_view>
+#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "photos.h"
+#include "plain.h"
+#include "process.h"
+#include "watch.h"
+#include "xserver.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
-double msBetween(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
+constexpr int kPhotoWidth = 6000, kPhotoHeight = 4000;
+
+// Where the layouts place what the benchmark clicks and reads, in client coordinates.
+namespace layout {
+constexpr int kMainClientHeight = 171;  // the main window's, under its menu bar
+constexpr int kListTop = 24, kItemHeight = 13, kListFrame = 2;
+constexpr int kFolderListLeft = 3, kFolderListWidth = 157;        // ListBox1
+constexpr int kFileListLeft = 163, kFileListWidth = 153;          // ListBox2
+constexpr Rect kPreview{320, 24, 126, 143};                       // Image1
+constexpr int kCountLeft = 208, kCountTop = 8, kCountWidth = 60;  // Label7, grown by its caption
+constexpr int kViewerBarHeight = 27;                              // Form2's CoolBar1
+constexpr int kNextX = 43, kPreviousX = 19, kButtonY = 11;        // SpeedButton2, SpeedButton1
+}  // namespace layout
+
+struct Point {
+  int x, y;
+};
+
+struct Photo {
+  std::string name, path;
+  Rgb band;
+};
+
+struct Inputs {
+  std::string baseline, progressive, lists;  // the drives D: of the figures
+  std::vector<Photo> baselinePhotos, progressivePhotos;
+  std::string log;  // the programs' output
+};
 
 double median(std::vector<double> values) {
+  if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void printFigure(const char* name, double ours, double ref, const char* unit,
-                 const char* note = "") {
-  std::printf("%-28s ours=%.1f %s  ref=%.1f %s  ratio=%.2f%s\n", name, ours, unit, ref, unit,
-              ours / ref, note);
+void printFigure(const char* name, double ours, double ref, const char* unit, double target,
+                 const std::string& note = "") {
+  std::printf("%-26s ours=%.1f %s  ref=%.1f %s  ratio=%.2f  target=%.2f%s\n", name, ours, unit, ref,
+              unit, ours / ref, target, note.c_str());
   std::fflush(stdout);
 }
 
-// Qt's notices (the offscreen platform has no window stacking, say) would only clutter
-// the table; fatal errors still show.
-void quiet(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg)
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
-void say(const char* text) {
-  std::fprintf(stderr, "%s\n", text);
+void say(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
-}
-
-// --- references: the plain tools -------------------------------------------------------
-
-// libjpeg-turbo's own decode at scale num/8 from the file into one buffer, its defaults
-// otherwise (RGB out).
-void plainDecode(const QString& path, int num) {
-  FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-  if (!file) qFatal("cannot open %s", qPrintable(path));
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, file);
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.scale_num = JDIMENSION(num);
-  cinfo.scale_denom = 8;
-  jpeg_start_decompress(&cinfo);
-  const std::size_t stride = std::size_t(cinfo.output_width) * cinfo.output_components;
-  std::vector<JSAMPLE> pixels(stride * cinfo.output_height);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = pixels.data() + stride * cinfo.output_scanline;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  std::fclose(file);
-}
-
-// One pass over a folder as a plain tool makes it: readdir, fstatat and the DOS
-// attribute of each entry.
-void plainListing(const QString& folder) {
-  const QByteArray base = QFile::encodeName(folder) + '/';
-  DIR* dir = opendir(base.constData());
-  if (!dir) qFatal("cannot list %s", base.constData());
-  std::string path(base.constData());
-  const std::size_t baseLength = path.size();
-  char value[128];
-  while (const dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    struct stat st;
-    fstatat(dirfd(dir), entry->d_name, &st, 0);
-    path.resize(baseLength);
-    path += entry->d_name;
-    getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
-  }
-  closedir(dir);
 }
 
 double timeMs(const std::function<void()>& work) {
@@ -123,369 +79,510 @@ double timeMs(const std::function<void()>& work) {
   return msBetween(start, Clock::now());
 }
 
-// --- driving the windows ---------------------------------------------------------------
+void pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
 
-// Records when each paint of a widget ends.
-class PaintClock : public QObject {
- public:
-  explicit PaintClock(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
-  ~PaintClock() override { widget_->removeEventFilter(this); }
+// --- the program's windows ----------------------------------------------------------------
 
-  // The end of the first paint that began after the time given.
-  std::optional<Clock::time_point> firstAfter(Clock::time_point time) const {
-    for (std::size_t i = 0; i < ends_.size(); ++i)
-      if (begins_[i] > time) return ends_[i];
-    return std::nullopt;
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != widget_ || event->type() != QEvent::Paint) return false;
-    begins_.push_back(Clock::now());
-    static_cast<QObject*>(widget_)->event(event);  // the widget's own paint, timed to its end
-    ends_.push_back(Clock::now());
-    return true;
-  }
-
- private:
-  QWidget* widget_;
-  std::vector<Clock::time_point> begins_, ends_;
-};
-
-// Runs the loop until done() holds; the loop must get there within a minute.
-void runUntil(const std::function<bool()>& done) {
-  const auto deadline = Clock::now() + std::chrono::minutes(1);
-  while (!done()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (Clock::now() > deadline) qFatal("the windows did not get there within a minute");
-  }
+// The environment the program runs in: D: at the folder given, on this X server.
+std::vector<std::string> onDrive(const std::string& drive) {
+  return {"QUILLORA_DRIVES=D=" + drive, "QT_QPA_PLATFORM=xcb"};
 }
 
-// Lets the loop run for a while, as a user pausing does.
-void pause(int ms) {
-  const auto until = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+Child startQuillora(const Inputs& in, const std::string& drive,
+                    const std::vector<std::string>& arguments = {}) {
+  std::vector<std::string> argv{QUILLORA_BENCH_PROGRAM};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return Child(argv, onDrive(drive), in.log);
 }
 
-class Program {
- public:
-  explicit Program(const QString& drive) {
-    qputenv("QUILLORA_DRIVES", (QStringLiteral("D=") + drive).toUtf8());
-    fixtures::startProgram();
-    runUntil([] { return Form1->ListBox2->model()->rowCount() == Form1->ListBox2->Count(); });
+Rect waitForWindow(const XServer& screen, const Child& child, const std::string& title) {
+  std::optional<Rect> found;
+  const std::string what = "the window \"" + title + "\"";
+  waitUntil(
+      [&] {
+        found = screen.findWindow(child.pid(), [&](const std::string& t) { return t == title; });
+        return found.has_value();
+      },
+      what.c_str());
+  return *found;
+}
+
+// n rows across the area, evenly spaced.
+std::vector<Line> rowsOf(Rect area, int n) {
+  std::vector<Line> rows;
+  for (int i = 1; i <= n; ++i)
+    rows.push_back({area.x, area.y + area.height * i / (n + 1), area.width, false});
+  return rows;
+}
+
+// Waits until the lines have not changed for half a second.
+void settle(const XServer& screen, std::vector<Line> lines, const char* what) {
+  watch(screen, {std::move(lines), [](const Pixels&) { return true; }}, Clock::now(),
+        Until::settled, what);
+}
+
+// The main window: a control's point given in its layout's coordinates.
+struct MainWindow {
+  Rect client;
+  Point at(int left, int top) const {
+    return {client.x + left, client.y + client.height - layout::kMainClientHeight + top};
   }
-  ~Program() { fixtures::stopProgram(); }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
+  Point entry(int listLeft, int index) const {
+    return at(listLeft + 30, layout::kListTop + layout::kListFrame + layout::kItemHeight * index +
+                                 layout::kItemHeight / 2);
+  }
+  Line entryRow(int listLeft, int listWidth, int index) const {
+    const Point p = at(listLeft, entry(listLeft, index).y - at(0, 0).y);
+    return {p.x, p.y, listWidth, false};
+  }
+  Rect preview() const {
+    const Point p = at(layout::kPreview.x, layout::kPreview.y);
+    return {p.x, p.y, layout::kPreview.width, layout::kPreview.height};
+  }
 };
 
-QPoint itemPoint(tk::ListBox* box, const QString& name) { return fixtures::itemCenter(box, name); }
-
-// Opens the viewer on a file of the list, as the user does, and waits until it shows it.
-void openViewer(const QString& name) {
-  fixtures::doubleClickItem(Form1->ListBox2, name);
-  runUntil([&] { return Form2->Caption() == "D:\\" + name.toStdString(); });
-  pause(300);
+MainWindow waitForMainWindow(const XServer& screen, const Child& child) {
+  const MainWindow main{waitForWindow(screen, child, "Quillora")};
+  settle(screen, rowsOf(main.client, 9), "the main window to be drawn");
+  return main;
 }
 
-// The time from a click on "-->" to the first paint of the picture that began after the
-// click (first) or to the paint after the click's handler ended (drawn).
-struct Step {
-  double first, drawn;
-};
-Step stepForward(PaintClock& clock) {
+Band waitForBand(const XServer& screen, Rect area, const Photo& photo) {
+  Band band{};
+  const std::string what = photo.name + " to be drawn";
+  waitUntil(
+      [&] {
+        const std::optional<Band> found = findBand(screen, area, photo.band);
+        if (found) band = *found;
+        return found.has_value();
+      },
+      what.c_str());
+  settle(screen, bandSight(band, photo.band).lines, what.c_str());
+  return band;
+}
+
+// The DCT scale our decoder takes for the size the band shows the photo drawn at.
+int scaleOf(const Band& band) {
+  const int height = band.bottom - band.top + 1;
+  return scaleFor(kPhotoWidth, kPhotoHeight, height * kPhotoWidth / kPhotoHeight, height);
+}
+
+// A click, or a key, as the user gives it, watched from just before it is sent.
+Seen click(const XServer& screen, Point at, const Sight& sight, Until until, const char* what,
+           milliseconds settle = milliseconds(500), int times = 1) {
+  screen.moveTo(at.x, at.y);
   const auto start = Clock::now();
-  QTest::mouseClick(Form2->SpeedButton2, Qt::LeftButton);
-  const auto handled = Clock::now();
-  runUntil([&] { return clock.firstAfter(handled).has_value(); });
-  return {msBetween(start, *clock.firstAfter(start)), msBetween(start, *clock.firstAfter(handled))};
+  screen.click(times);
+  return watch(screen, sight, start, until, what, settle);
 }
 
-// --- the figures -----------------------------------------------------------------------
+// The viewer's picture area: its client area under the tool bar.
+Rect pictureArea(Rect client) {
+  return {client.x, client.y + layout::kViewerBarHeight, client.width,
+          client.height - layout::kViewerBarHeight};
+}
 
-struct Inputs {
-  QString baseline;     // three 24 MP baseline photos
-  QString progressive;  // three 24 MP progressive photos
-  QString lists;        // folders of 1,000 / 10,000 / 100,000 entries
-  QString screen;       // the offscreen screen: 1920 x 1080
+struct Viewer {
+  Band band;
+  Point next, previous;
 };
 
-QString jpegName(int i) { return QStringLiteral("photo%1.jpg").arg(i); }
-QString inFolder(const QString& folder, const QString& name) {
-  return folder + QLatin1Char('/') + name;
+// Opens the viewer as a user does: a click on the first file of the list, and when its
+// preview is there a double-click on it; waits until the viewer shows it.
+Viewer openViewer(const XServer& screen, const Child& child, const MainWindow& main,
+                  const Photo& first) {
+  screen.moveTo(main.entry(layout::kFileListLeft, 0).x, main.entry(layout::kFileListLeft, 0).y);
+  screen.click();
+  waitForBand(screen, main.preview(), first);
+  pause(500);  // the double-click is not taken for the second click of one
+  screen.click(2);
+  const Rect client = waitForWindow(screen, child, "D:\\" + first.name);
+  return {waitForBand(screen, pictureArea(client), first),
+          {client.x + layout::kNextX, client.y + layout::kButtonY},
+          {client.x + layout::kPreviousX, client.y + layout::kButtonY}};
 }
 
-void figurePreview(const Inputs& in, int runs) {
-  Program program(in.baseline);
-  PaintClock clock(Form1->Image1);
-  std::vector<double> ours, ref;
-  for (int i = 0; i <= runs; ++i) {
-    const QString name = jpegName(1 + i % 2);  // alternating, so each click changes the selection
-    const QPoint at = itemPoint(Form1->ListBox2, name);
-    const auto start = Clock::now();
-    QTest::mouseClick(Form1->ListBox2->viewport(), Qt::LeftButton, {}, at);
-    const auto handled = Clock::now();
-    runUntil([&] { return clock.firstAfter(handled).has_value(); });
-    const double ms = msBetween(start, *clock.firstAfter(handled));
-    const std::string size = FormatSize(QFileInfo(inFolder(in.baseline, name)).size());
-    if (Form1->Label6->Caption() != size) qFatal("the size label does not show the size");
-    const double plain = timeMs([&] { plainDecode(inFolder(in.baseline, name), 1); });
-    if (i == 0) continue;  // the first run warms the caches
-    ours.push_back(ms);
-    ref.push_back(plain);
-  }
-  printFigure("preview", median(ours), median(ref), "ms");
+// Quillora on a drive, its viewer open on the first photo.
+struct ViewerRun {
+  Child quillora;
+  Viewer viewer;
+  ViewerRun(const XServer& screen, const Inputs& in, const std::string& drive, const Photo& first)
+      : quillora(startQuillora(in, drive)),
+        viewer(openViewer(screen, quillora, waitForMainWindow(screen, quillora), first)) {}
+};
+
+std::string plainNote(const Band& band) {
+  return "  (ref: plain decode at " + std::to_string(scaleOf(band)) + "/8)";
 }
 
-// "-->" onto a picture that was not decoded ahead, interleaved with the reference
-// for that file. The viewer stands on photo1 after a step back, so it has decoded
-// photo3 ahead; "-->" goes to photo2, and "<--" (not timed) returns. The pause lets
-// the decoding ahead end, so that it does not compete with what is timed.
+// --- the figures -------------------------------------------------------------------------
+
+// "-->" onto a photo not decoded ahead, interleaved with the plain decode of that file.
+// The viewer stands on the first photo after a step back, so it has decoded the last one
+// ahead; "-->" goes to the second, and "<--" (not timed) returns. The pause lets the
+// decoding ahead end, so that it does not compete with what is timed.
 struct ColdSteps {
-  std::vector<double> first, drawn, ref;
+  std::vector<double> shown, settled, plain;
 };
-ColdSteps coldSteps(const QString& folder, int runs, int num) {
-  openViewer(jpegName(1));
-  QTest::mouseClick(Form2->SpeedButton2, Qt::LeftButton);
-  QTest::mouseClick(Form2->SpeedButton1, Qt::LeftButton);
-  PaintClock clock(Form2->Image1);
+ColdSteps coldSteps(const XServer& screen, const Viewer& viewer, const std::vector<Photo>& photos,
+                    int runs) {
+  const Sight second = bandSight(viewer.band, photos[1].band);
+  const Sight first = bandSight(viewer.band, photos[0].band);
+  click(screen, viewer.next, second, Until::settled, "the second photo");
+  click(screen, viewer.previous, first, Until::settled, "the first photo");
   ColdSteps steps;
   for (int i = 0; i <= runs; ++i) {
     pause(1000);
-    const double plain = timeMs([&] { plainDecode(inFolder(folder, jpegName(2)), num); });
-    const Step step = stepForward(clock);
-    if (Form2->Caption() != "D:\\" + jpegName(2).toStdString()) qFatal("the step went astray");
-    QTest::mouseClick(Form2->SpeedButton1, Qt::LeftButton);
+    const double plain = timeMs([&] { plainDecode(photos[1].path, scaleOf(viewer.band)); });
+    // A second's rest counts as finished: no pass of a progressive photo takes so long.
+    const Seen seen =
+        click(screen, viewer.next, second, Until::settled, "the step", std::chrono::seconds(1));
+    click(screen, viewer.previous, first, Until::settled, "the step back");
     if (i == 0) continue;  // the first run warms the caches
-    steps.first.push_back(step.first);
-    steps.drawn.push_back(step.drawn);
-    steps.ref.push_back(plain);
+    steps.shown.push_back(seen.shownMs);
+    steps.settled.push_back(seen.settledMs);
+    steps.plain.push_back(plain);
   }
   return steps;
 }
 
-void figureStep(const Inputs& in, int runs) {
-  Program program(in.baseline);
-  const ColdSteps steps = coldSteps(in.baseline, runs, 4);
-  printFigure("step", median(steps.drawn), median(steps.ref), "ms");
+void figureSteps(const XServer& screen, const Inputs& in, int runs) {
+  const std::vector<Photo>& photos = in.baselinePhotos;
+  const ViewerRun run(screen, in, in.baseline, photos[0]);
+  const Viewer& viewer = run.viewer;
+  const ColdSteps cold = coldSteps(screen, viewer, photos, runs);
+  const double step = median(cold.shown);
+  printFigure("step", step, median(cold.plain), "ms", 1.15, plainNote(viewer.band));
 
-  QTest::mouseClick(Form2->SpeedButton2, Qt::LeftButton);  // stepping forward from here on
-  PaintClock clock(Form2->Image1);
-  std::vector<double> ahead;
+  // Forward from here on: each step onto the photo decoded ahead while the user looks.
+  std::size_t shown = 1;
+  const auto next = [&](Until until) {
+    shown = (shown + 1) % photos.size();
+    return click(screen, viewer.next, bandSight(viewer.band, photos[shown].band), until,
+                 "the next photo");
+  };
+  click(screen, viewer.next, bandSight(viewer.band, photos[1].band), Until::settled, "a step");
+  std::vector<double> rapid, ahead;
   for (int i = 0; i < runs; ++i) {
-    pause(1200);  // a slide show's second, or a user looking at the picture
-    ahead.push_back(stepForward(clock).drawn);
+    for (int s = 0; s < 20; ++s) rapid.push_back(next(Until::shown).shownMs);
+    settle(screen, bandSight(viewer.band, photos[shown].band).lines, "the last rapid step");
+    pause(1200);  // a slide show's second, or a user looking at the photo
+    ahead.push_back(next(Until::settled).shownMs);
   }
-  printFigure("step ahead", median(ahead), 20, "ms", "  (ref: the goal)");
+  printFigure("step rapid", median(rapid), step, "ms", 1.0, "  (ref: our step; 20 steps a run)");
+  printFigure("step ahead", median(ahead), 15, "ms", 1.0, "  (ref: the goal)");
 }
 
-void figureProgressive(const Inputs& in, int runs) {
-  Program program(in.progressive);
-  const ColdSteps steps = coldSteps(in.progressive, runs, 8);
-  printFigure("progressive first picture", median(steps.first), median(steps.ref), "ms");
-  printFigure("  (progressive, finished)", median(steps.drawn), median(steps.ref), "ms");
+void figureProgressive(const XServer& screen, const Inputs& in, int runs) {
+  const std::vector<Photo>& photos = in.progressivePhotos;
+  const ViewerRun run(screen, in, in.progressive, photos[0]);
+  const ColdSteps cold = coldSteps(screen, run.viewer, photos, runs);
+  const std::string note = plainNote(run.viewer.band);
+  printFigure("progressive first picture", median(cold.shown), median(cold.plain), "ms", 0.4, note);
+  printFigure("progressive finished", median(cold.settled), median(cold.plain), "ms", 1.2, note);
 }
 
-bool filled(const tk::ListBox* box) { return box->model()->rowCount() == box->Count(); }
-
-// Enters a folder of the list by a double-click and waits until both lists are filled
-// and drawn and the count is set.
-double enterFolder(const QString& name, int expectedFiles) {
-  PaintClock folders(Form1->ListBox1->viewport()), files(Form1->ListBox2->viewport());
-  const QPoint at = itemPoint(Form1->ListBox1, name);
-  const auto start = Clock::now();
-  QTest::mouseDClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, at);
-  // Drawn: a paint of each list that began once both were filled.
-  std::optional<Clock::time_point> filledAt;
-  runUntil([&] {
-    if (!filledAt && filled(Form1->ListBox1) && filled(Form1->ListBox2)) filledAt = Clock::now();
-    return filledAt && folders.firstAfter(*filledAt) && files.firstAfter(*filledAt);
-  });
-  const double ms = msBetween(start, Clock::now());
-  if (Form1->Label7->Caption() != std::to_string(expectedFiles))
-    qFatal("the count shows %s", Form1->Label7->Caption().c_str());
-  return ms;
+void figurePreview(const XServer& screen, const Inputs& in, int runs) {
+  const std::vector<Photo>& photos = in.baselinePhotos;
+  const Child quillora = startQuillora(in, in.baseline);
+  const MainWindow main = waitForMainWindow(screen, quillora);
+  const Point entries[2] = {main.entry(layout::kFileListLeft, 0),
+                            main.entry(layout::kFileListLeft, 1)};
+  screen.moveTo(entries[0].x, entries[0].y);
+  screen.click();
+  const Band band = waitForBand(screen, main.preview(), photos[0]);
+  std::vector<double> ours, ref;
+  for (int i = 1; i <= runs; ++i) {
+    const Photo& photo = photos[std::size_t(i % 2)];  // alternating, so each click changes it
+    const Seen seen =
+        click(screen, entries[i % 2], bandSight(band, photo.band), Until::settled, "the preview");
+    ours.push_back(seen.shownMs);
+    ref.push_back(timeMs([&] { plainDecode(photo.path, scaleOf(band)); }));
+  }
+  printFigure("preview", median(ours), median(ref), "ms", 1.2, plainNote(band));
 }
 
-void figureLists(const Inputs& in, int runs) {
-  Program program(in.lists);
-  double perEntry[3] = {};
-  const int sizes[3] = {1000, 10000, 100000};
-  for (int s = 0; s < 3; ++s) {
-    const QString name = QStringLiteral("folder%1").arg(sizes[s]);
-    std::vector<double> ours, ref;
-    for (int i = 0; i <= runs; ++i) {
-      const double ms = enterFolder(name, sizes[s] - sizes[s] / 100);
-      const double plain = timeMs([&] { plainListing(inFolder(in.lists, name)); });
-      enterFolder(QStringLiteral(".."), 0);
+// Folders of 10,000 and 100,000 entries, the only ones in their drive's root, entered by
+// a double-click in the folder list; Enter with nothing selected goes back up.
+void figureLists(const XServer& screen, const Inputs& in, int runs) {
+  const Child quillora = startQuillora(in, in.lists);
+  const MainWindow main = waitForMainWindow(screen, quillora);
+  // The file list and the count first: the part that must change for the listing to show.
+  std::vector<Line> lines;
+  for (int i = 0; i < 4; ++i)
+    lines.push_back(main.entryRow(layout::kFileListLeft, layout::kFileListWidth, i));
+  const Point count = main.at(layout::kCountLeft, layout::kCountTop + 6);
+  lines.push_back({count.x, count.y, layout::kCountWidth, false});
+  constexpr std::size_t filesAndCount = 4 * layout::kFileListWidth + layout::kCountWidth;
+  for (int i = 0; i < 4; ++i)
+    lines.push_back(main.entryRow(layout::kFolderListLeft, layout::kFolderListWidth, i));
+  const auto sameFiles = [](const Pixels& a, const Pixels& b) {
+    return std::equal(a.begin(), a.begin() + long(filesAndCount), b.begin());
+  };
+
+  const int sizes[2] = {10000, 100000};
+  std::vector<double> ours[2], ref[2];
+  for (int i = 0; i <= runs; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      const Pixels root = screen.read(lines);
+      const Sight inside{lines, [&](const Pixels& now) { return !sameFiles(now, root); }};
+      const Seen seen = click(screen, main.entry(layout::kFolderListLeft, k), inside,
+                              Until::settled, "the folder's lists", std::chrono::seconds(1), 2);
+      screen.key("Return");
+      watch(screen, {lines, [&](const Pixels& now) { return sameFiles(now, root); }}, Clock::now(),
+            Until::settled, "the root's lists again");
+      const std::string folder = in.lists + "/folder" + std::to_string(sizes[k]);
+      const double plain = timeMs([&] { plainListing(folder); });
       if (i == 0) continue;
-      ours.push_back(ms);
-      ref.push_back(plain);
+      ours[k].push_back(seen.settledMs);
+      ref[k].push_back(plain);
     }
-    perEntry[s] = median(ours) / sizes[s];
-    const QByteArray label = "list " + QByteArray::number(sizes[s] / 1000) + "k";
-    printFigure(label.constData(), median(ours), median(ref), "ms");
   }
-  printFigure("list growth", perEntry[2] * 1000, perEntry[0] * 1000, "us/entry",
-              "  (ours: at 100k, ref: ours at 1k)");
+  printFigure("list 100k", median(ours[1]), median(ref[1]), "ms", 1.25,
+              "  (ref: readdir + fstatat + getxattr)");
+  const double span = sizes[1] - sizes[0];
+  printFigure("list marginal", (median(ours[1]) - median(ours[0])) / span * 1e6,
+              (median(ref[1]) - median(ref[0])) / span * 1e6, "ns/entry", 1.1,
+              "  ((100k - 10k) / 90,000 entries)");
 }
 
-// --- child processes: start and memory -------------------------------------------------
+// Process start to the window's pixels settled, for a program whose window is titled so.
+struct Start {
+  std::string title;
+  std::vector<std::string> argv, settings;
+  std::optional<Rect> client;  // found in the first run
+};
+std::optional<double> timeStart(const XServer& screen, const Inputs& in, Start& start) {
+  if (!start.client) {
+    const Child child(start.argv, start.settings, in.log);
+    start.client = waitForWindow(screen, child, start.title);
+    settle(screen, rowsOf(*start.client, 9), "the window to be drawn");
+    return std::nullopt;
+  }
+  const Sight sight = changeSight(screen, rowsOf(*start.client, 9));
+  const Child child(start.argv, start.settings, in.log);
+  const Seen seen = watch(screen, sight, child.started(), Until::settled, "the window");
+  return seen.settledMs;
+}
 
-struct ChildReport {
-  double startMs;
-  double peakMb;
+void figureStart(const XServer& screen, const Inputs& in, int runs) {
+  const std::vector<std::string> settings = onDrive(in.baseline);
+  Start quillora{"Quillora", {QUILLORA_BENCH_PROGRAM}, settings, {}};
+  Start minimal{"Quillora", {QUILLORA_BENCH_MINIMAL}, settings, {}};
+  std::vector<double> ours, ref;
+  for (int i = 0; i <= runs; ++i) {
+    for (auto [start, times] : {std::pair{&quillora, &ours}, std::pair{&minimal, &ref}}) {
+      if (const std::optional<double> ms = timeStart(screen, in, *start)) times->push_back(*ms);
+      pause(300);  // the window leaves the screen
+    }
+  }
+  printFigure("start", median(ours), median(ref), "ms", 1.15,
+              "  (ref: a minimal Qt program showing one label)");
+}
+
+// A peer run: started on the five photos, to the first drawn; four steps; peak memory.
+struct Peer {
+  const char* name;
+  const char* fullScreen;
+  const char* nextKey;
+  std::optional<Band> band;  // found in the first run
+  std::vector<double> start, step, peakMb;
 };
 
-// Runs a program with the probe preloaded and reads its report. settings: NAME=value
-// pairs that replace the variables of this process's environment.
-ChildReport runProbed(const char* program, const std::vector<std::string>& settings,
-                      const char* argument = nullptr) {
-  std::vector<std::string> env = settings;
-  env.push_back("LD_PRELOAD=" QUILLORA_BENCH_PROBE);
-  const auto isSet = [&](std::string_view variable) {
-    const std::string_view name = variable.substr(0, variable.find('='));
-    return std::any_of(env.begin(), env.end(), [&](const std::string& e) {
-      return e.size() > name.size() && e.compare(0, name.size(), name) == 0 &&
-             e[name.size()] == '=';
-    });
-  };
-  for (char** e = environ; *e; ++e)
-    if (!isSet(*e)) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int out[2];
-  if (pipe(out) != 0) qFatal("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // Qt's chatter
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  pid_t pid;
-  if (posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) != 0)
-    qFatal("cannot start %s", program);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  long long drawnNs = 0;
-  long peakKb = 0;
-  const std::size_t at = text.rfind("drawn ");
-  if (at == std::string::npos ||
-      std::sscanf(text.c_str() + at, "drawn %lld %ld", &drawnNs, &peakKb) != 2)
-    qFatal("%s gave no report: %s", program, text.c_str());
-  const long long startNs = start.tv_sec * 1000000000LL + start.tv_nsec;
-  return {double(drawnNs - startNs) / 1e6, double(peakKb) * 1024 / 1e6};
+void runPeer(const XServer& screen, const Inputs& in, Peer& peer, bool counted) {
+  const std::vector<Photo>& photos = in.baselinePhotos;
+  std::vector<std::string> argv{peer.name, peer.fullScreen};
+  for (const Photo& p : photos) argv.push_back(p.path);
+  std::optional<Seen> first;
+  const Child child(argv, {}, in.log);
+  if (!peer.band)
+    peer.band = waitForBand(screen, {0, 0, screen.width(), screen.height()}, photos[0]);
+  else
+    first = watch(screen, bandSight(*peer.band, photos[0].band), child.started(), Until::settled,
+                  "the peer's first photo", milliseconds(300));
+  std::vector<double> steps;
+  for (std::size_t k = 1; k < photos.size(); ++k) {
+    const auto start = Clock::now();
+    screen.key(peer.nextKey);
+    steps.push_back(watch(screen, bandSight(*peer.band, photos[k].band), start, Until::settled,
+                          "the peer's next photo", milliseconds(300))
+                        .shownMs);
+  }
+  const double peak = child.peakMb();
+  if (!counted || !first) return;
+  peer.start.push_back(first->shownMs);
+  peer.step.insert(peer.step.end(), steps.begin(), steps.end());
+  peer.peakMb.push_back(peak);
 }
 
-void figureStartAndMemory(const Inputs& in, int runs) {
-  const std::vector<std::string> env = {
-      "QT_QPA_PLATFORM=offscreen:configfile=" + in.screen.toStdString(),
-      "QUILLORA_DRIVES=D=" + in.baseline.toStdString()};
-  std::vector<double> ours, ref, labelled, minimalMb;
-  for (int i = 0; i <= runs; ++i) {
-    const double mine = runProbed(QUILLORA_BENCH_PROGRAM, env).startMs;
-    const ChildReport minimal = runProbed(QUILLORA_BENCH_MINIMAL, env);
-    const double label = runProbed(QUILLORA_BENCH_MINIMAL, env, "label").startMs;
-    if (i == 0) continue;
-    ours.push_back(mine);
-    ref.push_back(minimal.startMs);
-    labelled.push_back(label);
-    minimalMb.push_back(minimal.peakMb);
-  }
-  printFigure("start", median(ours), median(ref), "ms");
-  printFigure("  (start, ref with a label)", median(ours), median(labelled), "ms");
+struct Peers {
+  Peer feh{"feh", "-F", "n", {}, {}, {}, {}};
+  Peer nsxiv{"nsxiv", "-f", "n", {}, {}, {}, {}};
+};
 
-  std::vector<std::string> viewing = env;
-  viewing.push_back("QUILLORA_BENCH_OPEN=" + jpegName(1).toStdString());
-  std::vector<double> peak;
-  for (int i = 0; i < std::max(3, runs / 2); ++i)
-    peak.push_back(runProbed(QUILLORA_BENCH_PROGRAM, viewing).peakMb);
-  printFigure("memory", median(peak), median(minimalMb) + 24, "MB",
-              "  (ref: the minimal program + 24 MB)");
+// `quillora FILE` to the viewer's photo drawn, beside the peers started on the same file.
+void figureOpen(const XServer& screen, const Inputs& in, int runs, Peers& peers) {
+  const Photo& photo = in.baselinePhotos[0];
+  std::optional<Band> band;
+  bool pending = false;
+  std::vector<double> ours;
+  for (int i = 0; i <= runs; ++i) {
+    if (!pending) {
+      const Child quillora = startQuillora(in, in.baseline, {photo.path});
+      if (i == 0) {
+        // Until the program takes a file argument it shows no viewer.
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        std::optional<Rect> client;
+        while (!client && Clock::now() < deadline) {
+          client = screen.findWindow(
+              quillora.pid(), [&](const std::string& t) { return t == "D:\\" + photo.name; });
+          pause(10);
+        }
+        pending = !client;
+        if (client) band = waitForBand(screen, pictureArea(*client), photo);
+      } else {
+        ours.push_back(watch(screen, bandSight(*band, photo.band), quillora.started(), Until::shown,
+                             "the viewer's photo")
+                           .shownMs);
+      }
+    }
+    pause(300);
+    runPeer(screen, in, peers.feh, i > 0);
+    pause(300);
+    runPeer(screen, in, peers.nsxiv, i > 0);
+    pause(300);
+  }
+  const Peer& faster =
+      median(peers.feh.start) <= median(peers.nsxiv.start) ? peers.feh : peers.nsxiv;
+  const std::string note = std::string("  (ref: ") + faster.name + ", start to photo drawn)";
+  if (pending)
+    std::printf(
+        "%-26s ours=pending (quillora FILE opens no viewer yet)  ref=%.1f ms  target=0.60\n",
+        "open", median(faster.start));
+  else
+    printFigure("open", median(ours), median(faster.start), "ms", 0.6, note);
+  for (const Peer* peer : {&peers.feh, &peers.nsxiv})
+    std::printf("%-26s start=%.1f ms  step=%.1f ms  peak=%.1f MB  (%s %s FILE...)\n",
+                (std::string("peer ") + peer->name).c_str(), median(peer->start),
+                median(peer->step), median(peer->peakMb), peer->name, peer->fullScreen);
+  std::fflush(stdout);
+}
+
+// Peak memory after stepping through the five photos, against the lighter peer doing the same.
+void figureMemory(const XServer& screen, const Inputs& in, int runs, const Peers& peers) {
+  const std::vector<Photo>& photos = in.baselinePhotos;
+  std::vector<double> ours;
+  for (int i = 0; i < runs; ++i) {
+    const ViewerRun run(screen, in, in.baseline, photos[0]);
+    for (std::size_t k = 1; k < photos.size(); ++k)
+      click(screen, run.viewer.next, bandSight(run.viewer.band, photos[k].band), Until::settled,
+            "the next photo");
+    ours.push_back(run.quillora.peakMb());
+    pause(300);
+  }
+  const Peer& lighter =
+      median(peers.feh.peakMb) <= median(peers.nsxiv.peakMb) ? peers.feh : peers.nsxiv;
+  printFigure("memory", median(ours), median(lighter.peakMb), "MB", 0.6,
+              std::string("  (ref: ") + lighter.name + ", peak RSS over five photos)");
 }
 
 // --- inputs ----------------------------------------------------------------------------
 
-void makeFolder(const QString& path) {
-  if (!QDir().mkpath(path)) qFatal("cannot make %s", qPrintable(path));
-}
-
-// A folder of n entries, 1 % of them sub-folders, the rest (empty) JPEG names.
-void makeListing(const QString& path, int n) {
-  makeFolder(path);
-  const QByteArray base = QFile::encodeName(path) + '/';
-  for (int i = 0; i < n; ++i) {
-    const QByteArray name = base + (i % 100 == 0 ? "Folder " : "IMG_") + QByteArray::number(i) +
-                            (i % 100 == 0 ? "" : ".jpg");
-    if (i % 100 == 0) {
-      if (mkdir(name.constData(), 0755) != 0) qFatal("cannot make %s", name.constData());
-    } else {
-      const int fd = open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-      if (fd < 0) qFatal("cannot make %s", name.constData());
-      close(fd);
+Inputs makeInputs(const std::string& dir) {
+  Inputs in{dir + "/baseline", dir + "/progressive", dir + "/lists", {}, {}, dir + "/programs.log"};
+  // A colour for each photo, far from each other's, from grey and from the windows'.
+  const Rgb baseline[5] = {
+      {230, 30, 30}, {30, 190, 40}, {40, 60, 230}, {240, 220, 20}, {220, 40, 200}};
+  const Rgb progressive[3] = {{20, 210, 220}, {250, 140, 0}, {130, 20, 190}};
+  say("making 24 MP photos...");
+  std::filesystem::create_directories(in.baseline);
+  std::filesystem::create_directories(in.progressive);
+  std::uint32_t seed = 1;
+  for (const auto& [folder, colours, count, photos] :
+       {std::tuple{in.baseline, baseline, 5, &in.baselinePhotos},
+        std::tuple{in.progressive, progressive, 3, &in.progressivePhotos}}) {
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "photo" + std::to_string(i + 1) + ".jpg";
+      photos->push_back({name, folder + "/" + name, colours[i]});
+      writePhoto(
+          photos->back().path,
+          {.progressive = photos == &in.progressivePhotos, .seed = seed++, .band = colours[i]});
     }
   }
-}
-
-Inputs makeInputs(const QTemporaryDir& dir) {
-  Inputs in{dir.filePath(QStringLiteral("baseline")), dir.filePath(QStringLiteral("progressive")),
-            dir.filePath(QStringLiteral("lists")), dir.filePath(QStringLiteral("screen.json"))};
-  fixtures::writeFile(in.screen,
-                      R"({"screens":[{"name":"bench","x":0,"y":0,"width":1920,"height":1080,)"
-                      R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-  say("making 24 MP photos...");
-  makeFolder(in.baseline);
-  makeFolder(in.progressive);
-  for (int i = 1; i <= 3; ++i)
-    fixtures::writeJpeg(inFolder(in.baseline, jpegName(i)),
-                        {.width = 6000, .height = 4000, .seed = std::uint32_t(i)});
-  for (int i = 1; i <= 3; ++i)
-    fixtures::writeJpeg(
-        inFolder(in.progressive, jpegName(i)),
-        {.width = 6000, .height = 4000, .progressive = true, .seed = std::uint32_t(10 + i)});
-  say("making folders of 1,000 / 10,000 / 100,000 entries...");
-  for (const int n : {1000, 10000, 100000})
-    makeListing(inFolder(in.lists, QStringLiteral("folder%1").arg(n)), n);
+  say("making folders of 10,000 and 100,000 entries...");
+  std::filesystem::create_directories(in.lists);
+  for (const int n : {10000, 100000}) makeListing(in.lists + "/folder" + std::to_string(n), n);
   return in;
 }
+
+// The benchmark's folder, removed at the end.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillora-bench-XXXXXX";
+    if (!mkdtemp(name.data())) throw std::runtime_error("cannot make a temporary folder");
+    path_ = name;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   const std::vector<std::string> chosen(argv + std::min(argc, 2), argv + argc);
-  QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillora-bench-XXXXXX"));
-  if (!dir.isValid()) qFatal("cannot make a temporary folder");
-  const Inputs in = makeInputs(dir);
-  const QByteArray platform = "offscreen:configfile=" + QFile::encodeName(in.screen);
-  qputenv("QT_QPA_PLATFORM", platform);
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-    const QString runtime = dir.filePath(QStringLiteral("runtime"));
-    makeFolder(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-  }
-  qInstallMessageHandler(quiet);
-  int appArgc = 1;  // the figures' names are no options of Qt's
-  tk::Application app(appArgc, argv);
-  say("measuring...");
-  std::printf("median of %d runs each; 24 MP = 6000 x 4000; viewer 1920 x 1080\n", runs);
-  const auto want = [&](const char* figure) {
-    return chosen.empty() || std::find(chosen.begin(), chosen.end(), figure) != chosen.end();
+  const std::vector<std::vector<std::string>> groups = {
+      {"open", "peers"},
+      {"preview"},
+      {"step", "step-rapid", "step-ahead"},
+      {"progressive", "progressive-first-picture", "progressive-finished"},
+      {"list", "list-100k", "list-marginal"},
+      {"start"},
+      {"memory"}};
+  const auto want = [&](std::size_t group) {
+    if (chosen.empty()) return true;
+    return std::any_of(chosen.begin(), chosen.end(), [&](const std::string& c) {
+      return std::find(groups[group].begin(), groups[group].end(), c) != groups[group].end();
+    });
   };
-  if (want("preview")) figurePreview(in, runs);
-  if (want("step")) figureStep(in, runs);
-  if (want("progressive")) figureProgressive(in, runs);
-  if (want("lists")) figureLists(in, runs);
-  if (want("start")) figureStartAndMemory(in, runs);
+  for (const std::string& c : chosen) {
+    if (std::none_of(groups.begin(), groups.end(), [&](const std::vector<std::string>& g) {
+          return std::find(g.begin(), g.end(), c) != g.end();
+        })) {
+      std::fprintf(stderr, "quillora_bench: no figure \"%s\"\n", c.c_str());
+      return 2;
+    }
+  }
+  try {
+    const XServer screen;
+    const TemporaryFolder dir;
+    const Inputs in = makeInputs(dir.path());
+    std::printf("medians of %d runs; photos %d x %d, quality 90; screen %d x %d\n", runs,
+                kPhotoWidth, kPhotoHeight, screen.width(), screen.height());
+    Peers peers;
+    if (want(0) || want(6)) {
+      say("measuring open and the peers...");
+      figureOpen(screen, in, runs, peers);
+    }
+    if (want(1)) say("measuring preview..."), figurePreview(screen, in, runs);
+    if (want(2)) say("measuring steps..."), figureSteps(screen, in, runs);
+    if (want(3)) say("measuring progressive..."), figureProgressive(screen, in, runs);
+    if (want(4)) say("measuring lists..."), figureLists(screen, in, runs);
+    if (want(5)) say("measuring start..."), figureStart(screen, in, runs);
+    if (want(6)) say("measuring memory..."), figureMemory(screen, in, runs, peers);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillora_bench: %s\n", e.what());
+    return 1;
+  }
   return 0;
 }

@@ -1,16 +1,15 @@
-// The reference of the start and memory figures: the least a Qt 6 Widgets program
-// does to show an empty main window. With the argument "label" the window holds one
-// label, so that the text machinery (fonts, shaping) starts as well.
+// The reference of the start figure: the least a Qt 6 Widgets program does to show one
+// label, in a window of the main window's title, place and client size, so that the
+// benchmark reads its pixels where it reads the main window's.
 #include <QApplication>
 #include <QLabel>
-#include <QMainWindow>
-#include <cstring>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QMainWindow window;
-  if (argc > 1 && std::strcmp(argv[1], "label") == 0)
-    window.setCentralWidget(new QLabel(QStringLiteral("Quillora")));
-  window.show();
+  QLabel label(QStringLiteral("Quillora"));
+  label.setWindowTitle(QStringLiteral("Quillora"));
+  label.move(322, 107);
+  label.resize(450, 171);
+  label.show();
   return app.exec();
 }

@@ -1,6 +1,7 @@
 // The program entry: the five windows in their order, then the message loop.
 #include "application.h"
 
+#include "startpath.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
   app.CreateForm(Form4);
   app.CreateForm(Form5);
   Form1->Show();
+  if (argc > 1) OpenStartPath(argv[1]);  // Qt took its own options out of argv
   return app.Run();
 }

@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include "application.h"
+#include "fonts.h"
 #include "properties.h"
 
 #include <QAction>
@@ -14,8 +15,11 @@ namespace tk {
 
 Form::Form(QWidget* parent)
     : QMainWindow(parent), mainForm_(Application::instance()->MainForm() == nullptr) {
-  QFont f(QStringLiteral("MS Sans Serif"));
+  QFont f(InstalledFamily(QStringLiteral("MS Sans Serif")));
   f.setPixelSize(11);
+  // The designed system font, for message boxes and menus too. Qt's own default would
+  // be looked up through fontconfig's fallback search by the first edit field.
+  if (mainForm_) QApplication::setFont(f);
   setFont(f);
 }
 

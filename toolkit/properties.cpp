@@ -1,5 +1,7 @@
 #include "properties.h"
 
+#include "fonts.h"
+
 #include <QApplication>
 #include <QDynamicPropertyChangeEvent>
 #include <QWidget>
@@ -41,7 +43,7 @@ void applyLayoutProperty(QWidget* widget, QEvent* event) {
     widget->setFont(f);
   } else if (name == "fontName") {
     QFont f = widget->font();
-    f.setFamily(value.toString());
+    f.setFamily(InstalledFamily(value.toString()));
     widget->setFont(f);
   }
 }

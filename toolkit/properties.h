@@ -4,7 +4,7 @@
 //   color       background colour ("#cdcdcd", or a system colour name "clBtnFace")
 //   fontColor   text colour
 //   fontHeight  character height in pixels (negative as in the layouts: -11 is 11 px)
-//   fontName    font family (fontconfig falls back where it is missing)
+//   fontName    font family as designed, drawn with its installed stand-in (fonts.h)
 #pragma once
 
 #include <QColor>

@@ -44,8 +44,7 @@ ShellComboBox::ShellComboBox(QWidget* parent)
   // entry; the list form keeps to the rows asked for.
   setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   setMaxVisibleItems(8);
-  for (const auto& entry : entries_)
-    addItem(iconFor(entry.Kind, style()), QString::fromStdString(entry.DisplayName));
+  for (const auto& entry : entries_) addItem(QString::fromStdString(entry.DisplayName));
   // Both run even when Click hides the chooser, as the browser's handler does.
   connect(this, &QComboBox::activated, this, [this] {
     if (OnClick) Guard(OnClick);
@@ -56,6 +55,16 @@ ShellComboBox::ShellComboBox(QWidget* parent)
 std::string ShellComboBox::Path() const {
   const int index = currentIndex();
   return index < 0 ? std::string() : entries_[index].Path;
+}
+
+void ShellComboBox::showEvent(QShowEvent* event) {
+  // The icons come from the desktop's theme, whose lookup costs more than the rest of
+  // the main window together: only once the chooser is first shown.
+  if (!iconsSet_) {
+    for (int i = 0; i < count(); ++i) setItemIcon(i, iconFor(entries_[i].Kind, style()));
+    iconsSet_ = true;
+  }
+  QComboBox::showEvent(event);
 }
 
 bool ShellComboBox::event(QEvent* event) {

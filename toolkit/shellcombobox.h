@@ -31,9 +31,11 @@ class ShellComboBox : public QComboBox {
  protected:
   bool event(QEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   std::vector<platform::ShellEntry> entries_;
+  bool iconsSet_ = false;
 };
 
 }  // namespace tk
