@@ -236,7 +236,7 @@ class JpegDecoder {
   void readPass(bool reportRows);
   void placeRow(int row, const QRgb* pixels);
   QRect uprightRows(int from, int to) const;
-  void report(const QRect& changed);
+  void show(const QRect& changed);
 
   const std::string& name_;
   const LoadOptions& options_;
@@ -251,6 +251,7 @@ class JpegDecoder {
   QSize stored_;  // the result before turning: the decoded size or the scaler's output
   int orientation_ = 1;
   bool reported_ = false;  // whether progress has been called
+  int shownRows_ = 0;      // stored rows of a single scan that progress has shown
   // Rows go into the image in place when it needs neither turning nor scaling, else
   // through a strip, then the scaler, placed by steps: pixel (x, y) of the stored
   // picture lands at origin_ + y * rowStep_ + x * colStep_.
@@ -369,22 +370,23 @@ QRect JpegDecoder::uprightRows(int from, int to) const {
                 : QRect(0, first, stored_.width(), to - from);
 }
 
-// Shows what changed, in the screen's colours. The first call shows the whole picture:
-// the rows not yet decoded are new there too.
-void JpegDecoder::report(const QRect& changed) {
+// Puts what changed in the screen's colours, and shows it to incremental display. Its
+// first call shows the whole picture: the rows not yet decoded are new there too.
+void JpegDecoder::show(const QRect& changed) {
   if (toSrgb_) toSrgb_->apply(image_, changed);
+  if (!options_.progress) return;
   options_.progress(image_, reported_ ? changed : image_.rect());
   reported_ = true;
 }
 
 // Reads the rows of one output pass into the picture; with reportRows, shows the
-// rows after each quarter of them and at the end: finer steps would each cost a redraw.
+// rows after each quarter of them: finer steps would each cost a redraw.
 void JpegDecoder::readPass(bool reportRows) {
   const int width = int(s_.cinfo.output_width), height = int(s_.cinfo.output_height);
   const bool inPlace = strip_.empty();
   const int reportStep = reportRows ? std::max(1, (height + 3) / 4) : height;
   int nextReport = reportStep;
-  int done = 0, shown = 0;  // stored rows placed, and shown
+  int done = 0;  // stored rows placed
   const std::function<void(int, const QRgb*)> place = [this, &done](int row, const QRgb* pixels) {
     placeRow(row, pixels);
     done = row + 1;
@@ -406,9 +408,9 @@ void JpegDecoder::readPass(bool reportRows) {
     }
     y += count;
     if (!scaler_) done = y;
-    if (reportRows && (y >= nextReport || y == height)) {
-      report(uprightRows(shown, done));
-      shown = done;
+    if (reportRows && y >= nextReport && y < height) {
+      show(uprightRows(shownRows_, done));
+      shownRows_ = done;
       nextReport = y + reportStep;
     }
   }
@@ -457,12 +459,12 @@ Picture JpegDecoder::decode() {
         readPass(false);
         run(finishOutput);
       }
-      if (shown || (last && reporting)) report(image_.rect());
       if (last) break;
+      if (shown) show(image_.rect());
     }
   }
-  // Incremental display converted each part as it showed it.
-  if (toSrgb_ && !reporting) toSrgb_->apply(image_, image_.rect());
+  // The rest, which the last call of incremental display shows: the finished picture.
+  show(s_.multiScan ? image_.rect() : uprightRows(shownRows_, stored_.height()));
   // No jpeg_finish_decompress: every row is out, and reading on to the end would only
   // turn junk after the picture into an error.
   Picture picture;
