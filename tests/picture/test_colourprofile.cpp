@@ -3,8 +3,6 @@
 #include <QColorSpace>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <cstdlib>
-#include <vector>
 
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE
@@ -22,37 +20,12 @@ namespace {
 
 // A picture of one colour, with the profile (when there is one) written by libjpeg.
 QByteArray flatJpeg(QRgb colour, const QByteArray& profile, bool progressive = false) {
-  const int width = 160, height = 120;
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 100, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  if (!profile.isEmpty())
-    jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(profile.constData()),
-                           unsigned(profile.size()));
-  std::vector<unsigned char> row;
-  for (int x = 0; x < width; ++x)
-    row.insert(row.end(), {uchar(qRed(colour)), uchar(qGreen(colour)), uchar(qBlue(colour))});
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
-  std::free(out);
-  return bytes;
+  return fixtures::makeJpeg({.width = 160,
+                             .height = 120,
+                             .progressive = progressive,
+                             .quality = 100,
+                             .flat = colour & 0xffffff,
+                             .iccProfile = profile});
 }
 
 // An APP2 marker holding one chunk of a profile, as libjpeg writes them.

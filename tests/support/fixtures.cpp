@@ -26,6 +26,11 @@ std::uint32_t nextRandom(std::uint32_t& state) {
 
 void fillRow(const JpegSpec& spec, int y, std::vector<unsigned char>& row, std::uint32_t& rnd) {
   const int comps = spec.grayscale ? 1 : 3;
+  if (spec.flat) {
+    for (int x = 0; x < spec.width * comps; ++x)
+      row[x] = (unsigned char)(*spec.flat >> (16 - 8 * (x % 3)));
+    return;
+  }
   const double cx = spec.width * 0.6, cy = spec.height * 0.4;
   const double radius = std::max(1, std::min(spec.width, spec.height) / 4);
   for (int x = 0; x < spec.width; ++x) {
@@ -87,6 +92,9 @@ QByteArray makeJpeg(const JpegSpec& spec) {
     const auto exif = exifOrientation(spec.orientation);
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), exif.size());
   }
+  if (!spec.iccProfile.isEmpty())
+    jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(spec.iccProfile.constData()),
+                           unsigned(spec.iccProfile.size()));
   std::vector<unsigned char> row(spec.width * cinfo.input_components);
   std::uint32_t rnd = spec.seed;
   while (cinfo.next_scanline < cinfo.image_height) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace fixtures {
 
@@ -18,6 +19,9 @@ struct JpegSpec {
   bool grayscale = false;
   std::uint32_t seed = 1;  // varies the content, so files of the same size differ
   int noise = 8;           // each pixel's levels are off by up to this much either way
+  // One colour all over (0xRRGGBB, of a colour picture) instead of the photo-like content.
+  std::optional<std::uint32_t> flat = {};
+  QByteArray iccProfile = {};  // written as libjpeg writes a colour profile, when not empty
 };
 
 // Photo-like content (smooth gradients, a few shapes and some noise), so the
