@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QSize partialSize;
   int calls = 0;
   if (viewer) {
-    options.progress = [&](const QImage& partial) {
+    options.progress = [&](const QImage& partial, const QRect& changed) {
       // Every call shows the one picture being filled; reading it must be safe.
       require(!partial.isNull() && partial.format() == QImage::Format_RGB32);
+      require(!changed.isEmpty() && partial.rect().contains(changed));
       require(partialSize.isEmpty() || partial.size() == partialSize);
       partialSize = partial.size();
       const int w = partial.width(), h = partial.height();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "areascale.h"
 #include "budget.h"
+#include "colourprofile.h"
 #include "exif.h"
 #include "jpeg.h"
 #include "picture.h"
@@ -43,6 +45,9 @@ constexpr int kMaxCutIntervals = 8;
 constexpr int kStripRows = 16;                 // rows decoded at a time when not in place
 constexpr QRgb kNotYetDecoded = 0xff808080;
 constexpr std::size_t kReadSize = 64 << 10;  // a file is read in pieces of this size
+// The ICC profile's pieces are kept up to this many bytes: real profiles are far smaller.
+constexpr unsigned kMaxProfileBytes = 1 << 20;
+constexpr JOCTET kIccId[] = "ICC_PROFILE";  // with its NUL, then the piece's number and count
 
 // Format_RGB32 is 0xffRRGGBB in native order. The ..A spaces are the ..X ones with the
 // fourth byte guaranteed 0xff, as the format requires, at the same speed.
@@ -82,7 +87,14 @@ struct JpegState {
   long long blockVisits;
   bool workEnded;  // the scans that came would pass the work a file of this size may cause
   int orientation;             // the EXIF orientation, once an APP1 segment gave one
-  JOCTET segment[0xFFFF - 2];  // readApp1: the payload of an APP1 segment
+  JOCTET segment[0xFFFF - 2];  // readApp1, readApp2: the payload of the segment
+  // readApp2: the ICC profile's pieces, malloc'ed one after the other as they came, and
+  // where each lies by its number (1 to iccCount); iccBad when they do not fit together.
+  JOCTET* icc;
+  unsigned iccSize;
+  unsigned iccOffset[256], iccLength[256];
+  int iccCount;
+  bool iccBad;
 };
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) {
@@ -180,18 +192,15 @@ unsigned nextByte(j_decompress_ptr cinfo) {
   return *src->next_input_byte++;
 }
 
-// APP1 segments are read until one gives the EXIF orientation, and skipped after it:
-// kept, as libjpeg keeps the segments it is asked to save, a file made of many would fill
-// the memory before the picture is even counted.
-boolean readApp1(j_decompress_ptr cinfo) {
-  auto* s = static_cast<JpegState*>(cinfo->client_data);
+// A marker segment's length field: the length of its payload.
+long segmentLength(j_decompress_ptr cinfo) {
   const unsigned high = nextByte(cinfo);
-  const long length = long(high << 8 | nextByte(cinfo)) - 2;
-  if (length <= 0) return TRUE;
-  if (s->orientation) {
-    (*cinfo->src->skip_input_data)(cinfo, length);
-    return TRUE;
-  }
+  return long(high << 8 | nextByte(cinfo)) - 2;
+}
+
+// The segment's payload into the state's segment buffer.
+void readSegment(j_decompress_ptr cinfo, long length) {
+  auto* s = static_cast<JpegState*>(cinfo->client_data);
   jpeg_source_mgr* src = cinfo->src;
   for (long done = 0; done < length;) {
     if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
@@ -201,8 +210,69 @@ boolean readApp1(j_decompress_ptr cinfo) {
     src->bytes_in_buffer -= piece;
     done += long(piece);
   }
+}
+
+// APP1 segments are read until one gives the EXIF orientation, and skipped after it:
+// kept, as libjpeg keeps the segments it is asked to save, a file made of many would fill
+// the memory before the picture is even counted.
+boolean readApp1(j_decompress_ptr cinfo) {
+  auto* s = static_cast<JpegState*>(cinfo->client_data);
+  const long length = segmentLength(cinfo);
+  if (length <= 0) return TRUE;
+  if (s->orientation) {
+    (*cinfo->src->skip_input_data)(cinfo, length);
+    return TRUE;
+  }
+  readSegment(cinfo, length);
   s->orientation = exifOrientation(s->segment, std::size_t(length));
   return TRUE;
+}
+
+// APP2 segments carry the ICC profile in numbered pieces. They are kept up to a bound, for
+// the same reason as APP1's; a profile past it, or with pieces that do not fit together, is
+// dropped (the picture then shows as stored).
+boolean readApp2(j_decompress_ptr cinfo) {
+  auto* s = static_cast<JpegState*>(cinfo->client_data);
+  const long length = segmentLength(cinfo);
+  if (length <= 0) return TRUE;
+  const long header = long(sizeof kIccId) + 2;
+  if (s->iccBad || length <= header) {
+    (*cinfo->src->skip_input_data)(cinfo, length);
+    return TRUE;
+  }
+  readSegment(cinfo, length);
+  if (std::memcmp(s->segment, kIccId, sizeof kIccId) != 0) return TRUE;
+  const int number = s->segment[sizeof kIccId], count = s->segment[sizeof kIccId + 1];
+  const auto size = unsigned(length - header);
+  if (count == 0 || (s->iccCount && count != s->iccCount) || number == 0 || number > count ||
+      s->iccLength[number] || s->iccSize + size > kMaxProfileBytes) {
+    s->iccBad = true;
+    return TRUE;
+  }
+  auto* grown = static_cast<JOCTET*>(std::realloc(s->icc, s->iccSize + size));
+  if (!grown) {
+    s->iccBad = true;
+    return TRUE;
+  }
+  s->icc = grown;
+  std::memcpy(s->icc + s->iccSize, s->segment + header, size);
+  s->iccCount = count;
+  s->iccOffset[number] = s->iccSize;
+  s->iccLength[number] = size;
+  s->iccSize += size;
+  return TRUE;
+}
+
+// The ICC profile the APP2 segments held, its pieces in order; empty when there is none whole.
+QByteArray iccProfile(const JpegState& s) {
+  QByteArray profile;
+  if (s.iccBad || s.iccCount == 0) return profile;
+  for (int number = 1; number <= s.iccCount; ++number) {
+    if (!s.iccLength[number]) return {};
+    profile.append(reinterpret_cast<const char*>(s.icc + s.iccOffset[number]),
+                   qsizetype(s.iccLength[number]));
+  }
+  return profile;
 }
 
 void readHeader(JpegState& s) {
@@ -215,6 +285,7 @@ void readHeader(JpegState& s) {
     jpeg_mem_src(&s.cinfo, s.data, s.size);
   }
   jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + 1, readApp1);
+  jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + 2, readApp2);
   jpeg_read_header(&s.cinfo, TRUE);
   s.multiScan = jpeg_has_multiple_scans(&s.cinfo);
 }
@@ -324,7 +395,10 @@ class JpegDecoder {
   }
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
-  ~JpegDecoder() { jpeg_destroy_decompress(&s_.cinfo); }  // safe in every state, even uncreated
+  ~JpegDecoder() {
+    jpeg_destroy_decompress(&s_.cinfo);  // safe in every state, even uncreated
+    std::free(s_.icc);
+  }
 
   Picture decode();
 
@@ -363,6 +437,8 @@ class JpegDecoder {
   void placeRow(int row, const QRgb* pixels);
   void fillRest();
   int outputRows() const;
+  QRect uprightRows(int from, int to) const;
+  void show(const QRect& changed);
 
   const std::string& name_;
   const LoadOptions& options_;
@@ -383,6 +459,11 @@ class JpegDecoder {
   QRgb* origin_ = nullptr;
   std::ptrdiff_t rowStep_ = 0, colStep_ = 0;
   int placed_ = 0;  // stored rows done in this pass
+  // Converts the picture's colours to sRGB, after scaling, when its file has a profile.
+  std::optional<ToSrgb> toSrgb_;
+  int orientation_ = 1;
+  bool reported_ = false;  // whether progress has been called
+  int shownRows_ = 0;      // stored rows of a single scan that progress has shown
 };
 
 // The smallest scale n/8 whose output still covers what the control draws. Only
@@ -405,6 +486,7 @@ int JpegDecoder::chooseScale(int orientation) const {
 void JpegDecoder::planOutput(int orientation) {
   const QSize decoded(int(s_.cinfo.output_width), int(s_.cinfo.output_height));
   stored_ = decoded;
+  orientation_ = orientation;
   if (options_.drawnSize && !options_.fitInto.isEmpty()) {
     const QSize full(int(s_.cinfo.image_width), int(s_.cinfo.image_height));
     // upright() turns the drawn size back to the stored picture's axes as well.
@@ -524,9 +606,26 @@ int JpegDecoder::outputRows() const {
                                  (long long)(s_.endedAt) * s_.cinfo.max_v_samp_factor * blockRows));
 }
 
+// Where stored rows from..to-1 lie in the upright picture.
+QRect JpegDecoder::uprightRows(int from, int to) const {
+  const int o = orientation_;
+  const int first = o == 3 || o == 4 || o == 6 || o == 7 ? stored_.height() - to : from;
+  return o >= 5 ? QRect(first, 0, to - from, stored_.width())
+                : QRect(0, first, stored_.width(), to - from);
+}
+
+// Puts what changed in the screen's colours, and shows it to incremental display. Its
+// first call shows the whole picture: the rows not yet decoded are new there too.
+void JpegDecoder::show(const QRect& changed) {
+  if (toSrgb_) toSrgb_->apply(image_, changed);
+  if (!options_.progress) return;
+  options_.progress(image_, reported_ ? changed : image_.rect());
+  reported_ = true;
+}
+
 // Reads the rows of one output pass into the picture, up to rowLimit or the end of the
-// data; with reportRows, shows the picture after each quarter of them: finer steps would
-// each cost a whole redraw.
+// data; with reportRows, shows the rows after each quarter of them: finer steps would
+// each cost a redraw.
 void JpegDecoder::readPass(bool reportRows, int rowLimit) {
   const int width = int(s_.cinfo.output_width), height = rowLimit;
   const bool inPlace = strip_.empty();
@@ -547,21 +646,18 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
     if (cmyk_) {
       for (int r = 0; r < got; ++r) cmykToDisplay(s_.rows[r], width, s_.cinfo.saw_Adobe_marker);
     }
-    if (inPlace) {
+    if (scaler_) {
+      scaler_->addRows(strip_.data(), width, got, place);
+    } else if (inPlace) {
       placed_ = y + got;
     } else {
-      for (int r = 0; r < got; ++r) {
-        const QRgb* pixels = reinterpret_cast<const QRgb*>(s_.rows[r]);
-        if (scaler_)
-          scaler_->addRow(pixels, place);
-        else
-          placeRow(y + r, pixels);
-      }
+      for (int r = 0; r < got; ++r) placeRow(y + r, reinterpret_cast<const QRgb*>(s_.rows[r]));
     }
     y += got;
     if (got < count) break;  // the data has ended
     if (reportRows && y >= nextReport && y < height) {
-      options_.progress(image_);
+      show(uprightRows(shownRows_, placed_));
+      shownRows_ = placed_;
       nextReport = y + reportStep;
     }
   }
@@ -580,6 +676,9 @@ Picture JpegDecoder::decode() {
   s_.cinfo.scale_denom = 8;
   cmyk_ = s_.cinfo.jpeg_color_space == JCS_CMYK || s_.cinfo.jpeg_color_space == JCS_YCCK;
   s_.cinfo.out_color_space = cmyk_ ? JCS_CMYK : kDisplaySpace;
+  // A profile that cannot be used leaves the picture as it is stored: never a reason to
+  // fail. CMYK and grey pictures keep their own conversion.
+  if (!cmyk_ && s_.cinfo.num_components == 3) toSrgb_ = ToSrgb::fromIccProfile(iccProfile(s_));
   // Files of several scans go through buffered-image mode, so that the scans can be
   // counted and, for incremental display, each one shown as a whole picture.
   s_.cinfo.buffered_image = s_.multiScan;
@@ -601,22 +700,29 @@ Picture JpegDecoder::decode() {
       // Where the work ends, the scans complete so far are the picture.
       if (s_.workEnded) ++s_.err.num_warnings;
       const bool last = s_.consumed != JPEG_REACHED_SOS || s_.workEnded;
-      // Shown after scans 1, 2, 4, 8...: a coarse picture at once, then finer ones, for
-      // a cost that grows with the log of the number of scans.
+      // Shown after scans 1, 4, 16 and 64: a coarse picture at once, then a finer one, for
+      // a cost that grows with the log of the number of scans. Each costs a pass over the
+      // whole picture, so these are made the fast way (blocky rather than smoothed, the
+      // faster inverse DCT); the last is made as a plain decode makes it.
       const int complete = s_.cinfo.input_scan_number - 1;
-      const bool shown = reporting && (complete & (complete - 1)) == 0;
+      const bool shown =
+          reporting && (complete & (complete - 1)) == 0 && (complete & 0x55555555) != 0;
       if (last || shown) {
         s_.blockVisits += pictureBlocks(s_.cinfo);
+        s_.cinfo.do_block_smoothing = last;
+        s_.cinfo.dct_method = last ? JDCT_DEFAULT : JDCT_FASTEST;
         run(startOutput);
         readPass(false, outputRows());
         // Finishing the pass would first take in the rest of a scan whose data has ended.
         if (!s_.dataEnded) run(finishOutput);
       }
       if (last) break;
-      if (shown) options_.progress(image_);
+      if (shown) show(image_.rect());
     }
   }
   if (placed_ < stored_.height()) fillRest();
+  // The rest, which the last call of incremental display shows: the finished picture.
+  show(s_.multiScan ? image_.rect() : uprightRows(shownRows_, stored_.height()));
   // No jpeg_finish_decompress: every row is out, and reading on to the end would only
   // turn junk after the picture into an error.
   Picture picture;

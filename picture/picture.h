@@ -25,12 +25,12 @@ struct LoadOptions {
   // as they arrive, so the larger DCT-scaled picture is never held whole.
   bool drawnSize = false;
   // Incremental display: called with the picture as decoded so far (rows as they
-  // arrive; for a progressive file, a whole coarser picture after scans 1, 2, 4, 8...).
-  // Runs on the calling thread.
+  // arrive; for a progressive file, a whole coarser picture after scans 1, 4, 16 and 64)
+  // and the part of it that changed since the last call (all of it at the first); the
+  // last call shows the finished picture. Runs on the calling thread.
   // The image is the one being filled (rows not yet decoded are grey): copy it
-  // with QImage::copy() to keep what it shows. The finished picture is the result
-  // of the load, not a last call.
-  std::function<void(const QImage& partial)> progress;
+  // with QImage::copy() to keep what it shows.
+  std::function<void(const QImage& partial, const QRect& changed)> progress;
   // Work that may be dropped (decoding ahead). Once the flag is set, from any thread, the
   // load stops at its next batch of rows or piece of the file with LoadAbandoned. Its
   // memory comes only from what the budget has free, and the budget sets the flag when a

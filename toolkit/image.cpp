@@ -45,7 +45,8 @@ void Image::DropDecodeAheadOutside(const std::string& folder) {
 
 picture::LoadOptions Image::loadOptions() const {
   picture::LoadOptions options;
-  if (property("proportional").toBool() || property("stretch").toBool()) options.fitInto = size();
+  if (property("proportional").toBool() || property("stretch").toBool())
+    options.fitInto = deviceSize();
   // Decoded straight to the size it is drawn at: nothing larger is held, nothing scaled on paint.
   options.drawnSize = property("proportional").toBool() && property("center").toBool();
   return options;
@@ -54,10 +55,16 @@ picture::LoadOptions Image::loadOptions() const {
 void Image::load(const std::string& hostPath, const std::string& displayName) {
   settle();  // a failed load keeps it
   picture::LoadOptions options = loadOptions();
+  bool shown = false;  // by the incremental display, whose last call shows the finished picture
   if (property("incrementalDisplay").toBool() && isVisible()) {
-    options.progress = [this](const QImage& partial) {
+    options.progress = [this, &shown](const QImage& partial, const QRect& changed) {
       partial_ = &partial;
-      repaint();
+      // The first call replaces the picture shown before; then only what changed is drawn.
+      if (shown)
+        repaint(partOfControl(changed, partial.size()));
+      else
+        repaint();
+      shown = true;
       partial_ = nullptr;
     };
   }
@@ -70,12 +77,10 @@ void Image::load(const std::string& hostPath, const std::string& displayName) {
     update();  // whatever an incremental display drew goes; the old picture is back
     throw;
   }
-  image_ = std::move(loaded.image);
-  pictureSize_ = loaded.size;
   hostPath_ = hostPath;
   displayName_ = displayName;
-  scaled_ = QImage();
-  update();
+  takePicture(loaded);
+  if (!shown) update();  // a picture decoded ahead, or without incremental display
   announceNewContent(this);
 }
 
@@ -98,8 +103,15 @@ void Image::settle() const {
   if (!resource_.valid()) return;
   auto* self = const_cast<Image*>(this);  // the picture was asked for earlier; it arrives now
   picture::Picture loaded = self->resource_.get();
-  self->image_ = std::move(loaded.image);
-  self->pictureSize_ = loaded.size;
+  self->takePicture(loaded);
+}
+
+// Makes a loaded picture the one drawn.
+void Image::takePicture(picture::Picture& loaded) {
+  image_ = std::move(loaded.image);
+  image_.setDevicePixelRatio(devicePixelRatio());
+  pictureSize_ = loaded.size;
+  scaled_ = QImage();
 }
 
 void Image::SetCursor(Cursor cursor) {
@@ -115,31 +127,53 @@ QRect Image::DrawRect() const {
   return QRect(QPoint(0, 0), pictureSize_);
 }
 
-void Image::drawPicture(const QImage& image, QSize pictureSize) {
-  QPainter p(this);
-  const QRect target = property("center").toBool() ? picture::fitRect(pictureSize, size())
-                                                   : QRect(QPoint(0, 0), pictureSize);
+QSize Image::deviceSize() const { return (QSizeF(size()) * devicePixelRatio()).toSize(); }
+
+// Where a picture of the given size is drawn, in device pixels: a picture's pixel counts
+// as a layout pixel, so the picture is the size the layout gives it, and a larger one is
+// fitted to the screen's pixels, where it was decoded to be drawn pixel for pixel. The
+// picture being decoded covers its drawn size, so it fits the same place within a pixel.
+QRect Image::deviceTarget(QSize pictureSize) const {
+  const QSize own = (QSizeF(pictureSize) * devicePixelRatio()).toSize();
+  return property("center").toBool() ? picture::fitRect(own, deviceSize())
+                                     : QRect(QPoint(0, 0), own);
+}
+
+// The part of the control that shows the given part of an image drawn there.
+QRect Image::partOfControl(const QRect& part, QSize imageSize) const {
+  const QRectF target = deviceTarget(imageSize);
+  const qreal sx = target.width() / imageSize.width(), sy = target.height() / imageSize.height();
+  const qreal ratio = devicePixelRatio();
+  return QRectF((target.x() + part.x() * sx) / ratio, (target.y() + part.y() * sy) / ratio,
+                part.width() * sx / ratio, part.height() * sy / ratio)
+      .toAlignedRect();
+}
+
+void Image::drawPicture(QPainter& painter, const QImage& image, QSize pictureSize) {
+  const QRect target = deviceTarget(pictureSize);
+  const qreal ratio = devicePixelRatio();
+  const QRectF logical(target.x() / ratio, target.y() / ratio, target.width() / ratio,
+                       target.height() / ratio);
   if (image.size() == target.size()) {
-    p.drawImage(target.topLeft(), image);
+    painter.drawImage(logical, image, QRectF(image.rect()));  // pixel for pixel
   } else if (&image == &image_) {
     if (scaled_.size() != target.size())
       scaled_ = image_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    p.drawImage(target.topLeft(), scaled_);
+    painter.drawImage(logical, scaled_, QRectF(scaled_.rect()));
   } else {
     // A picture still being decoded changes between draws: scale it each time.
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(logical, image, QRectF(image.rect()));
   }
 }
 
 void Image::paintEvent(QPaintEvent*) {
   settle();
-  if (partial_) {
-    // The decoder's output covers the drawn size, so it fits the same rectangle within a pixel.
-    drawPicture(*partial_, partial_->size());
-    return;
-  }
-  if (!image_.isNull()) drawPicture(image_, pictureSize_);
+  QPainter painter(this);
+  if (partial_)
+    drawPicture(painter, *partial_, partial_->size());
+  else if (!image_.isNull())
+    drawPicture(painter, image_, pictureSize_);
 }
 
 void Image::resizeEvent(QResizeEvent* event) {
@@ -147,8 +181,8 @@ void Image::resizeEvent(QResizeEvent* event) {
   scaled_ = QImage();
   // Decode again when the control now draws the picture larger than it was decoded.
   if (hostPath_.empty() || image_.isNull() || !property("proportional").toBool()) return;
-  const QRect target = picture::fitRect(pictureSize_, size());
-  if (target.width() > image_.width() && image_.width() < pictureSize_.width()) {
+  if (deviceTarget(pictureSize_).width() > image_.width() &&
+      image_.width() < pictureSize_.width()) {
     try {
       load(hostPath_, displayName_);
     } catch (const std::exception&) {

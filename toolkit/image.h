@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+class QPainter;
+
 namespace picture {
 class DecodeAhead;
 }  // namespace picture
@@ -51,7 +53,8 @@ class Image : public QWidget {
   }
   // The drive-form path of the file shown; empty for a built-in picture.
   const std::string& PicturePath() const { return displayName_; }
-  // What is drawn, as decoded (possibly DCT-scaled below the picture's size).
+  // What is drawn, as decoded (possibly DCT-scaled below the picture's size), in device
+  // pixels: its device pixel ratio is the control's.
   const QImage& Decoded() const {
     settle();
     return image_;
@@ -65,7 +68,7 @@ class Image : public QWidget {
   void SetCursor(Cursor cursor);
   Cursor GetCursor() const { return cursor_; }
 
-  // Where the picture is drawn inside the control.
+  // Where the picture is drawn inside the control, in the layout's (logical) pixels.
   QRect DrawRect() const;
 
  protected:
@@ -78,20 +81,25 @@ class Image : public QWidget {
  private:
   picture::LoadOptions loadOptions() const;
   void load(const std::string& hostPath, const std::string& displayName);
-  void drawPicture(const QImage& image, QSize pictureSize);
+  void takePicture(picture::Picture& loaded);
   // Takes in a built-in picture decoding in the background, if there is one.
   void settle() const;
+  QSize deviceSize() const;
+  QRect deviceTarget(QSize pictureSize) const;
+  QRect partOfControl(const QRect& part, QSize imageSize) const;
+  void drawPicture(QPainter& painter, const QImage& image, QSize pictureSize);
 
   QImage image_;
   QSize pictureSize_;
   std::future<picture::Picture> resource_;  // a built-in picture being decoded
   std::string hostPath_, displayName_;  // for decoding again when the control grows
-  // Incremental display: the picture being decoded, drawn by a synchronous repaint.
+  // Incremental display: the picture being decoded, drawn by synchronous repaints of
+  // the parts that changed.
   const QImage* partial_ = nullptr;
   // The decoded picture scaled to the drawn size, made once per size.
   QImage scaled_;
   std::unique_ptr<picture::DecodeAhead> ahead_;  // made by the first DecodeAhead
-  std::string aheadPath_;                         // the drive-form path last asked for
+  std::string aheadPath_;                        // the drive-form path last asked for
   Cursor cursor_ = Cursor::crArrow;
 };
 

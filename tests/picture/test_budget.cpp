@@ -143,7 +143,9 @@ class TestBudget : public QObject {
     options.fitInto = fitInto;
     options.drawnSize = !fitInto.isEmpty();
     std::size_t claimed = 0;
-    options.progress = [&](const QImage&) { claimed = MemoryBudget::decodes().used(); };
+    options.progress = [&](const QImage&, const QRect&) {
+      claimed = MemoryBudget::decodes().used();
+    };
     QImage image;
     const fixtures::Cost cost =
         fixtures::costOf([&] { image = picture::loadPictureFromMemory(jpeg, "x", options).image; });

@@ -72,6 +72,9 @@ class TestDrawnSize : public QObject {
                              << QSize(333, 250) << 8;
     QTest::newRow("odd sizes") << JpegSpec{.width = 1001, .height = 799} << QSize(100, 100) << 1;
     QTest::newRow("a strip") << JpegSpec{.width = 3000, .height = 20} << QSize(300, 300) << 1;
+    // Below what an eighth covers, an output pixel takes many input pixels.
+    QTest::newRow("far below an eighth")
+        << JpegSpec{.width = 4000, .height = 400} << QSize(61, 61) << 1;
     QTest::newRow("progressive") << JpegSpec{.width = 800, .height = 600, .progressive = true}
                                  << QSize(301, 301) << 4;
     QTest::newRow("grayscale") << JpegSpec{.width = 800, .height = 600, .grayscale = true}
@@ -140,12 +143,14 @@ class TestDrawnSize : public QObject {
     LoadOptions options = drawnIn({150, 150});
     const QImage whole = load(bytes, options).image;
     QList<QImage> shown;
-    options.progress = [&](const QImage& partial) { shown.append(partial.copy()); };
+    options.progress = [&](const QImage& partial, const QRect&) { shown.append(partial.copy()); };
     QCOMPARE(load(bytes, options).image, whole);
     QVERIFY(shown.size() >= 3);
     for (const QImage& partial : shown) QCOMPARE(partial.size(), whole.size());
+    QCOMPARE(shown.last(), whole);
     if (progressive) return;
-    // Rows come top down: the first row is done in every part, the last in none.
+    // Rows come top down: the first row is done in every part, the last only at the end.
+    shown.removeLast();
     for (const QImage& partial : shown) {
       QCOMPARE(partial.pixel(75, 0), whole.pixel(75, 0));
       QCOMPARE(partial.pixel(75, whole.height() - 1), 0xff808080u);

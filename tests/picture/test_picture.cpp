@@ -545,7 +545,7 @@ class TestPicture : public QObject {
     QFETCH(bool, progress);
     QFETCH(bool, greyBottom);
     LoadOptions options;
-    if (progress) options.progress = [](const QImage&) {};
+    if (progress) options.progress = [](const QImage&, const QRect&) {};
     const Picture p = load(QStringLiteral("cut.jpg"), bytes, options);
     QCOMPARE(p.image.size(), QSize(256, 192));
     QVERIFY(p.warnings > 0);
@@ -597,7 +597,7 @@ class TestPicture : public QObject {
     LoadOptions options;
     options.fitInto = fitInto;
     options.drawnSize = true;
-    options.progress = [](const QImage&) {};
+    options.progress = [](const QImage&, const QRect&) {};
     Picture p;
     const fixtures::Cost cost = fixtures::costOf(
         [&] { p = picture::loadPicture(hostPath(name), displayName(name), options); });
@@ -640,11 +640,11 @@ class TestPicture : public QObject {
   void stopsAfterAHundredScans_data() {
     QTest::addColumn<int>("scans");
     QTest::addColumn<bool>("progress");
-    QTest::addColumn<int>("passes");  // shown before the end: after scans 1, 2, 4, ... 64
+    QTest::addColumn<int>("passes");  // shown: after scans 1, 4, 16 and 64, and at the end
     QTest::newRow("100") << 100 << false << 0;
-    QTest::newRow("100, incremental") << 100 << true << 7;
+    QTest::newRow("100, incremental") << 100 << true << 5;
     QTest::newRow("101") << 101 << false << 0;
-    QTest::newRow("101, incremental") << 101 << true << 7;
+    QTest::newRow("101, incremental") << 101 << true << 4;
     QTest::newRow("5000") << 5000 << false << 0;
   }
   void stopsAfterAHundredScans() {
@@ -657,7 +657,7 @@ class TestPicture : public QObject {
     fixtures::writeFile(pathOf(name), bytes);
     int shown = 0;
     LoadOptions options;
-    if (progress) options.progress = [&](const QImage&) { ++shown; };
+    if (progress) options.progress = [&](const QImage&, const QRect&) { ++shown; };
     if (scans <= 100) {
       QCOMPARE(picture::loadPicture(hostPath(name), displayName(name), options).size,
                QSize(64, 48));
@@ -670,31 +670,45 @@ class TestPicture : public QObject {
     QCOMPARE(shown, passes);
   }
 
-  // Rows appear as they are decoded; the rest is grey until then.
+  // Rows appear as they are decoded; the rest is grey until then. Each call names the part
+  // that changed (all of it at the first), and the last shows the finished picture.
   void showsRowsOfBaselineFiles_data() {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("fitInto");
-    QTest::newRow("upright") << 0 << QSize();
-    QTest::newRow("upright at 1/4") << 0 << QSize(50, 40);
-    QTest::newRow("mirrored") << 2 << QSize();
-    QTest::newRow("turned a quarter") << 6 << QSize();
-    QTest::newRow("turned a quarter at 1/2") << 6 << QSize(80, 100);
+    QTest::addColumn<bool>("drawnSize");
+    QTest::newRow("upright") << 0 << QSize() << false;
+    QTest::newRow("upright at 1/4") << 0 << QSize(50, 40) << false;
+    QTest::newRow("mirrored") << 2 << QSize() << false;
+    QTest::newRow("turned half round") << 3 << QSize() << false;
+    QTest::newRow("turned a quarter") << 6 << QSize() << false;
+    QTest::newRow("turned a quarter at 1/2") << 6 << QSize(80, 100) << false;
+    QTest::newRow("turned a quarter anticlockwise") << 8 << QSize() << false;
+    QTest::newRow("transposed, scaled to the drawn size") << 5 << QSize(70, 90) << true;
   }
   void showsRowsOfBaselineFiles() {
     QFETCH(int, orientation);
     QFETCH(QSize, fitInto);
+    QFETCH(bool, drawnSize);
     const QByteArray bytes =
         fixtures::makeJpeg({.width = 200, .height = 160, .orientation = orientation});
     LoadOptions options;
     options.fitInto = fitInto;
+    options.drawnSize = drawnSize;
     const QImage whole = load(QStringLiteral("rows.jpg"), bytes, options).image;
     QList<QImage> shown;
-    options.progress = [&](const QImage& partial) { shown.append(partial.copy()); };
+    QList<QRect> changed;
+    options.progress = [&](const QImage& partial, const QRect& part) {
+      shown.append(partial.copy());
+      changed.append(part);
+    };
     QCOMPARE(picture::loadPicture(hostPath(QStringLiteral("rows.jpg")), "rows", options).image,
              whole);
-    QVERIFY(shown.size() >= 3);
+    QVERIFY(shown.size() >= 4);
+    QCOMPARE(changed.first(), whole.rect());
+    QCOMPARE(shown.last(), whole);
     qsizetype previousDone = 0;
-    for (const QImage& partial : shown) {
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+      const QImage& partial = shown[i];
       QCOMPARE(partial.size(), whole.size());
       qsizetype done = 0, grey = 0;
       for (int y = 0; y < whole.height(); ++y) {
@@ -703,25 +717,28 @@ class TestPicture : public QObject {
             ++done;
           else if (partial.pixel(x, y) == kNotYetDecoded)
             ++grey;
+          if (i > 0 && !changed[i].contains(x, y))
+            QCOMPARE(partial.pixel(x, y), shown[i - 1].pixel(x, y));
         }
       }
       QCOMPARE(done + grey, qsizetype(whole.width()) * whole.height());
-      QVERIFY(grey > 0);
       QVERIFY(done > previousDone);
+      QCOMPARE(grey > 0, i < shown.size() - 1);
+      if (i > 0) QVERIFY(changed[i] != whole.rect() && whole.rect().contains(changed[i]));
       previousDone = done;
     }
   }
 
-  // Passes of a progressive file are whole, coarser pictures, shown after scans 1, 2, 4, 8...
+  // Passes of a progressive file are whole, coarser pictures, shown after scans 1, 4, 16...
   void showsPassesOfProgressiveFiles_data() {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("fitInto");
     QTest::addColumn<bool>("grayscale");
     QTest::addColumn<int>("passes");  // libjpeg's simple progression: 10 scans, 6 in grey
-    QTest::newRow("upright") << 0 << QSize() << false << 4;
-    QTest::newRow("at 1/4") << 0 << QSize(50, 40) << false << 4;
-    QTest::newRow("turned a quarter") << 6 << QSize() << false << 4;
-    QTest::newRow("grayscale") << 0 << QSize() << true << 3;
+    QTest::newRow("upright") << 0 << QSize() << false << 2;
+    QTest::newRow("at 1/4") << 0 << QSize(50, 40) << false << 2;
+    QTest::newRow("turned a quarter") << 6 << QSize() << false << 2;
+    QTest::newRow("grayscale") << 0 << QSize() << true << 2;
   }
   void showsPassesOfProgressiveFiles() {
     QFETCH(int, orientation);
@@ -736,11 +753,15 @@ class TestPicture : public QObject {
     LoadOptions options;
     options.fitInto = fitInto;
     QList<QImage> shown;
-    options.progress = [&](const QImage& partial) { shown.append(partial.copy()); };
+    options.progress = [&](const QImage& partial, const QRect& changed) {
+      shown.append(partial.copy());
+      QCOMPARE(changed, partial.rect());
+    };
     const QImage whole = load(QStringLiteral("passes.jpg"), bytes, options).image;
     const int scale = fitInto.isEmpty() ? 8 : 2;
     QCOMPARE(whole, jpegtools::turned(jpegtools::plainDecode(bytes, scale), orientation));
-    QCOMPARE(shown.size(), passes);
+    QCOMPARE(shown.size(), passes + 1);
+    QCOMPARE(shown.last(), whole);
     const QList<QPoint> probes = {{0, 0},
                                   {whole.width() - 1, 0},
                                   {0, whole.height() - 1},
@@ -772,7 +793,7 @@ class TestPicture : public QObject {
         for (int round = 0; round < 5; ++round) {
           const int i = (t + round) % files.size();
           LoadOptions options;
-          options.progress = [](const QImage&) {};
+          options.progress = [](const QImage&, const QRect&) {};
           if (picture::loadPictureFromMemory(files[i], "x", options).image != expected[i])
             ++mismatches;
         }

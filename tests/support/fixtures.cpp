@@ -26,6 +26,11 @@ std::uint32_t nextRandom(std::uint32_t& state) {
 
 void fillRow(const JpegSpec& spec, int y, std::vector<unsigned char>& row, std::uint32_t& rnd) {
   const int comps = spec.grayscale ? 1 : 3;
+  if (spec.flat) {
+    for (int x = 0; x < spec.width * comps; ++x)
+      row[x] = (unsigned char)(*spec.flat >> (16 - 8 * (x % 3)));
+    return;
+  }
   const double cx = spec.width * 0.6, cy = spec.height * 0.4;
   const double radius = std::max(1, std::min(spec.width, spec.height) / 4);
   for (int x = 0; x < spec.width; ++x) {
@@ -43,7 +48,7 @@ void fillRow(const JpegSpec& spec, int y, std::vector<unsigned char>& row, std::
       g = 110 + 40 * std::cos(y * 0.07);
       b = 50;
     }
-    const int noise = int(nextRandom(rnd) % 17) - 8;
+    const int noise = int(nextRandom(rnd) % unsigned(2 * spec.noise + 1)) - spec.noise;
     auto clamp = [](double v) { return (unsigned char)std::lround(std::clamp(v, 0.0, 255.0)); };
     if (comps == 1) {
       row[x] = clamp(0.3 * r + 0.59 * g + 0.11 * b + noise);
@@ -87,6 +92,9 @@ QByteArray makeJpeg(const JpegSpec& spec) {
     const auto exif = exifOrientation(spec.orientation);
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), exif.size());
   }
+  if (!spec.iccProfile.isEmpty())
+    jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(spec.iccProfile.constData()),
+                           unsigned(spec.iccProfile.size()));
   std::vector<unsigned char> row(spec.width * cinfo.input_components);
   std::uint32_t rnd = spec.seed;
   while (cinfo.next_scanline < cinfo.image_height) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace fixtures {
 
@@ -17,6 +18,10 @@ struct JpegSpec {
   int orientation = 0;  // EXIF orientation 1..8 written into an APP1 segment; 0 writes none
   bool grayscale = false;
   std::uint32_t seed = 1;  // varies the content, so files of the same size differ
+  int noise = 8;           // each pixel's levels are off by up to this much either way
+  // One colour all over (0xRRGGBB, of a colour picture) instead of the photo-like content.
+  std::optional<std::uint32_t> flat = {};
+  QByteArray iccProfile = {};  // written as libjpeg writes a colour profile, when not empty
 };
 
 // Photo-like content (smooth gradients, a few shapes and some noise), so the

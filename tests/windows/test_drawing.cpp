@@ -1,0 +1,140 @@
+// How the picture controls draw, on a screen of two device pixels per layout pixel: the
+// preview and the viewer decode to the screen's pixels and draw them one for one while
+// the layout keeps its sizes, and the viewer's incremental display draws only the rows
+// that came.
+#include <QPaintEvent>
+#include <QTemporaryDir>
+
+#include "fixtures.h"
+#include "picture.h"
+#include "program.h"
+
+namespace {
+
+// Where an image drawn centred in a grab of the control lies, in device pixels.
+QRect centred(QSize image, QSize grab) {
+  return QRect(QPoint((grab.width() - image.width()) / 2, (grab.height() - image.height()) / 2),
+               image);
+}
+
+// The share of neighbouring pixels, across and down, that are the same.
+double sameNeighbours(const QImage& image, const QRect& area) {
+  qsizetype same = 0, pairs = 0;
+  for (int y = area.top(); y < area.bottom(); ++y) {
+    for (int x = area.left(); x < area.right(); ++x) {
+      same += (image.pixel(x, y) == image.pixel(x + 1, y)) +
+              (image.pixel(x, y) == image.pixel(x, y + 1));
+      pairs += 2;
+    }
+  }
+  return double(same) / double(pairs);
+}
+
+// Records the parts of a control that its paints draw.
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+  QList<QRect> rects;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) rects.append(static_cast<QPaintEvent*>(event)->rect());
+    return false;
+  }
+};
+
+}  // namespace
+
+class TestDrawing : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> drive_;
+
+  QString at(const QString& name) const { return drive_->filePath(name); }
+
+ private Q_SLOTS:
+  void initTestCase() { QCOMPARE(qApp->devicePixelRatio(), 2.0); }
+  void init() {
+    drive_ = std::make_unique<QTemporaryDir>();
+    qputenv("QUILLORA_DRIVES", ("D=" + drive_->path()).toUtf8());
+    // Noise in every pixel: a picture drawn doubled shows half its neighbouring pixels
+    // the same; drawn pixel for pixel, chance makes well under one in a hundred so.
+    fixtures::writeJpeg(at("a.jpg"), {.width = 2400, .height = 1800, .quality = 95, .noise = 127});
+    fixtures::writeJpeg(at("b.jpg"), {.width = 1600, .height = 1200, .seed = 2});
+    fixtures::writeJpeg(at("c.jpg"), {.width = 1600, .height = 1200, .seed = 3});
+    fixtures::startProgram();
+  }
+  void cleanup() { fixtures::stopProgram(); }
+
+  void drawsScreenPixels_data() {
+    QTest::addColumn<bool>("viewer");
+    QTest::newRow("preview") << false;
+    QTest::newRow("viewer") << true;
+  }
+  void drawsScreenPixels() {
+    QFETCH(bool, viewer);
+    fixtures::clickItem(Form1->ListBox2, "a.jpg");
+    tk::Image* image = Form1->Image1;
+    if (viewer) {
+      fixtures::doubleClickItem(Form1->ListBox2, "a.jpg");
+      QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
+      image = Form2->Image1;
+    }
+    QCOMPARE(image->PictureSize(), QSize(2400, 1800));
+    QCOMPARE(image->DrawRect(), picture::fitRect({2400, 1800}, image->size()));
+    const QImage& decoded = image->Decoded();
+    QCOMPARE(decoded.size(), picture::fitRect({2400, 1800}, image->size() * 2).size());
+    QCOMPARE(decoded.devicePixelRatio(), 2.0);
+
+    const QImage shown = image->grab().toImage();
+    QCOMPARE(shown.size(), image->size() * 2);
+    const QRect area = centred(decoded.size(), shown.size());
+    qsizetype differ = 0;
+    for (int y = 0; y < decoded.height(); ++y)
+      for (int x = 0; x < decoded.width(); ++x)
+        differ += shown.pixel(area.topLeft() + QPoint(x, y)) != decoded.pixel(x, y);
+    QCOMPARE(differ, 0);
+    const double same = sameNeighbours(shown, area);
+    QVERIFY2(same < 0.01, qPrintable(QString::number(same)));
+  }
+
+  // A step onto a picture not decoded ahead: the first draw replaces the picture shown
+  // before, the next ones draw the rows that came, and nothing is drawn again after.
+  void drawsTheRowsThatCame() {
+    fixtures::doubleClickItem(Form1->ListBox2, "b.jpg");
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
+    // Back to a.jpg, which has c.jpg, the one before it, decoded ahead; then on to b.jpg.
+    QTest::mouseClick(Form2->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(Form2->Caption(), std::string("D:\\a.jpg"));
+    QCoreApplication::processEvents();
+    PaintLog log(Form2->Image1);
+    QTest::mouseClick(Form2->SpeedButton2, Qt::LeftButton);
+    QCOMPARE(Form2->Caption(), std::string("D:\\b.jpg"));
+    QCoreApplication::processEvents();
+    const QRect whole = Form2->Image1->rect(), drawn = Form2->Image1->DrawRect();
+    QCOMPARE(log.rects.size(), 4);  // after each quarter of the rows
+    QCOMPARE(log.rects.first(), whole);
+    // Bands across the picture, each going on where the last ended, from below the first
+    // quarter of the rows. The picture lies on device pixels, so its edges and the bands'
+    // may fall inside a layout pixel, which is then drawn with both.
+    QVERIFY(log.rects[1].top() > drawn.top());
+    for (qsizetype i = 1; i < log.rects.size(); ++i) {
+      const QRect& band = log.rects[i];
+      QVERIFY(drawn.adjusted(0, -1, 0, 1).contains(band));
+      QCOMPARE(band.width(), drawn.width());
+      QVERIFY(band.height() < drawn.height() / 3);
+      if (i > 1)
+        QVERIFY(band.top() > log.rects[i - 1].top() && band.top() <= log.rects[i - 1].bottom() + 1);
+    }
+    QVERIFY(log.rects.last().bottom() >= drawn.bottom());
+  }
+};
+
+int main(int argc, char** argv) {
+  qputenv("QT_SCALE_FACTOR", "2");  // read when the application starts
+  tk::Application app(argc, argv);
+  TestDrawing test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_drawing.moc"
