@@ -157,12 +157,23 @@ class TestBudget : public QObject {
              qPrintable(QStringLiteral("%1 MiB claimed").arg(claimed / kMiB)));
   }
 
+  void keepsNoSegmentItDoesNotNeed_data() {
+    QTest::addColumn<int>("marker");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("APP1") << 0xE1 << QByteArray(0xFFFF - 2, 'x');
+    QTest::newRow("APP2") << 0xE2 << QByteArray(0xFFFF - 2, 'x');
+    // Each piece says it is the first of two: a profile of one piece after another.
+    QTest::newRow("APP2 profile pieces")
+        << 0xE2 << QByteArray("ICC_PROFILE\0\1\2", 14) + QByteArray(0xFFFF - 2 - 14, 'x');
+  }
+
   // Segments the decode does not need are not kept: a file of a thousand 64 KB segments
   // before its picture costs what the picture does, and the orientation is still found.
   void keepsNoSegmentItDoesNotNeed() {
+    QFETCH(int, marker);
+    QFETCH(QByteArray, payload);
     const QByteArray turned = fixtures::makeJpeg({.width = 96, .height = 64, .orientation = 6});
-    const QByteArray segment =
-        jpegtools::withSegmentFirst(turned.left(2), 0xE1, QByteArray(0xFFFF - 2, 'x')).mid(2);
+    const QByteArray segment = jpegtools::withSegmentFirst(turned.left(2), marker, payload).mid(2);
     const QByteArray bytes = turned.left(2) + segment.repeated(1000) + turned.mid(2);
     QVERIFY(bytes.size() > 60 * qint64(kMiB));
     picture::Picture p;
