@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
+#include <future>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -25,6 +26,9 @@ namespace {
 
 constexpr std::uint32_t kFilteredBits = faHidden | faSysFile | faVolumeId | faDirectory;
 constexpr const char* kDosAttrib = "user.DOSATTRIB";
+
+// Names of a listing at least this many are put in order on a thread of their own.
+constexpr std::size_t kOrderAside = 2048;
 
 bool isDots(std::string_view name) { return name == "." || name == ".."; }
 
@@ -57,24 +61,25 @@ std::optional<std::uint32_t> dosAttrib(const std::string& path) {
   return parseDosAttrib(std::string_view(longer).substr(0, std::size_t(got)));
 }
 
-// Fills in the attribute word and size of the entry name in the open folder;
-// false when it is no entry to yield: it went away after the folder was read, or
-// it is a link whose target is missing or a loop of links. path holds the
-// folder's host path and a slash; the name is appended to it for getxattr.
-bool describe(int folder, std::string& path, SearchRec& rec) {
-  if (rec.Name == "..") {  // whatever the parent is, the folder lists use it to go up
+// Fills in the attribute word and size of the entry name in the open folder (not
+// the name itself); false when it is no entry to yield: it went away after the
+// folder was read, or it is a link whose target is missing or a loop of links.
+// path holds the folder's host path and a slash; the name is appended to it for
+// getxattr.
+bool describe(int folder, std::string& path, const std::string& name, SearchRec& rec) {
+  if (name == "..") {  // whatever the parent is, the folder lists use it to go up
     rec.Attr = faDirectory;
     return true;
   }
-  const bool self = rec.Name == ".";
+  const bool self = name == ".";
   struct stat st;
   // The folder itself is described through the handle, which needs no search permission.
-  if ((self ? fstat(folder, &st) : fstatat(folder, rec.Name.c_str(), &st, 0)) != 0) return false;
+  if ((self ? fstat(folder, &st) : fstatat(folder, name.c_str(), &st, 0)) != 0) return false;
   const bool directory = S_ISDIR(st.st_mode), file = S_ISREG(st.st_mode);
   std::optional<std::uint32_t> dos;
   if (directory || file) {  // other kinds cannot carry user attributes
     const std::size_t folderLength = path.size();
-    if (!self) path += rec.Name;
+    if (!self) path += name;
     dos = dosAttrib(path);
     path.resize(folderLength);
   }
@@ -85,7 +90,7 @@ bool describe(int folder, std::string& path, SearchRec& rec) {
     // FIFOs, sockets and devices are files like any other.
     rec.Attr = directory ? faDirectory : faArchive;
     if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) rec.Attr |= faReadOnly;
-    if (rec.Name[0] == '.' && !self) rec.Attr |= faHidden;
+    if (name[0] == '.' && !self) rec.Attr |= faHidden;
   }
   if (file) {
     rec.FullSize = std::uint64_t(st.st_size);
@@ -95,8 +100,8 @@ bool describe(int folder, std::string& path, SearchRec& rec) {
 }
 
 // The names in dir that match pattern, "." and ".." first where the folder
-// has them, then in listing order. For a plain name: the exact name if it is
-// there, else those that match it, by their bytes.
+// has them, then as the folder gives them. For a plain name: the exact name if
+// it is there, else those that match it, by their bytes.
 std::vector<std::string> matchingNames(DIR* dir, bool driveRoot, std::string_view pattern) {
   std::vector<std::string> names;
   if (!driveRoot)
@@ -115,8 +120,6 @@ std::vector<std::string> matchingNames(DIR* dir, bool driveRoot, std::string_vie
   }
   if (plain)  // so the first is the one a folder path of that name leads to (ToHostPath)
     std::sort(names.begin() + std::ptrdiff_t(dotsCount), names.end());
-  else
-    sortNaturally(std::span(names).subspan(dotsCount));
   return names;
 }
 
@@ -184,8 +187,10 @@ std::optional<Target> splitPattern(const std::string& pattern) {
   const auto named = ResolveHostPath(pattern);
   if (!named || named->DriveRoot) return std::nullopt;  // a root has no name to yield
   const std::size_t slash = named->Path.rfind('/');
-  return Target{{slash == 0 ? "/" : named->Path.substr(0, slash), false},
-                named->Path.substr(slash + 1)};
+  Target target;
+  target.folder.Path = slash == 0 ? "/" : named->Path.substr(0, slash);
+  target.name = named->Path.substr(slash + 1);
+  return target;
 }
 
 std::vector<SearchRec> listEntries(const std::string& pattern, std::uint32_t mask) {
@@ -211,17 +216,39 @@ std::vector<SearchRec> listEntries(const std::string& pattern, std::uint32_t mas
   std::vector<SearchRec> entries;
   std::string path = folder.Path;
   if (path.back() != '/') path += '/';
-  for (auto& found : matchingNames(dir, folder.DriveRoot, name)) {
-    SearchRec rec;
-    rec.Name = std::move(found);
-    if (!describe(dirfd(dir), path, rec)) continue;
-    if (!wildcard) {  // a plain name yields its first entry, or nothing
+  std::vector<std::string> names = matchingNames(dir, folder.DriveRoot, name);
+  if (!wildcard) {  // a plain name yields its first entry, or nothing
+    for (std::string& found : names) {
+      SearchRec rec;
+      if (!describe(dirfd(dir), path, found, rec)) continue;
+      rec.Name = std::move(found);
       if (!(rec.Attr & kFilteredBits & ~mask)) entries.push_back(std::move(rec));
       break;
     }
-    if (keep || !(rec.Attr & kFilteredBits & ~mask)) entries.push_back(std::move(rec));
+    closedir(dir);
+    return entries;
   }
+  const auto dots = std::size_t(std::find_if_not(names.begin(), names.end(), isDots) - names.begin());
+  const std::span<const std::string> rest = std::span(names).subspan(dots);
+  // The listing order is worked out while the entries are described, which waits on the
+  // file system many times as long; for a large folder, on a thread of its own.
+  std::future<std::vector<std::size_t>> order = std::async(
+      rest.size() >= kOrderAside ? std::launch::async : std::launch::deferred,
+      [rest] { return naturalOrder(rest); });
+  std::vector<SearchRec> described(names.size());
+  std::vector<bool> present(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    present[i] = describe(dirfd(dir), path, names[i], described[i]);
   closedir(dir);
+  const std::vector<std::size_t> restOrder = order.get();
+  entries.reserve(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::size_t i = k < dots ? k : dots + restOrder[k - dots];
+    SearchRec& rec = described[i];
+    if (!present[i] || !(keep || !(rec.Attr & kFilteredBits & ~mask))) continue;
+    rec.Name = std::move(names[i]);
+    entries.push_back(std::move(rec));
+  }
   if (!keep) return entries;
   kept = KeptListing{folder.Path, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, entries};
   return filtered(std::move(entries), name, mask);

@@ -83,7 +83,7 @@ bool naturalLess(std::string_view a, std::string_view b) {
   return keyA != keyB ? keyA < keyB : a < b;
 }
 
-void sortNaturally(std::span<std::string> names) {
+std::vector<std::size_t> naturalOrder(std::span<const std::string> names) {
   // Every key in one buffer, end to end, so making them allocates next to nothing.
   KeyMaker key;
   std::string keys;
@@ -103,6 +103,11 @@ void sortNaturally(std::span<std::string> names) {
     const int byKey = keyOf(a).compare(keyOf(b));
     return byKey != 0 ? byKey < 0 : names[a] < names[b];
   });
+  return order;
+}
+
+void sortNaturally(std::span<std::string> names) {
+  const std::vector<std::size_t> order = naturalOrder(names);
   std::vector<std::string> sorted;
   sorted.reserve(names.size());
   for (const std::size_t i : order) sorted.push_back(std::move(names[i]));

@@ -8,12 +8,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 bool naturalLess(std::string_view a, std::string_view b);
 
-// Sorts into the order naturalLess gives, making each name's collation key once.
+// The order naturalLess gives, as the names' indices, making each name's collation key once.
+std::vector<std::size_t> naturalOrder(std::span<const std::string> names);
+
+// Sorts into the order naturalLess gives.
 void sortNaturally(std::span<std::string> names);
 
 }  // namespace platform
