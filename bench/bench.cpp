@@ -424,28 +424,16 @@ struct Peers {
 void figureOpen(const XServer& screen, const Inputs& in, int runs, Peers& peers) {
   const Photo& photo = in.baselinePhotos[0];
   std::optional<Band> band;
-  bool pending = false;
   std::vector<double> ours;
   for (int i = 0; i <= runs; ++i) {
-    if (!pending) {
-      const Child quillora = startQuillora(in, in.baseline, {photo.path});
-      if (i == 0) {
-        // Until the program takes a file argument it shows no viewer.
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        std::optional<Rect> client;
-        while (!client && Clock::now() < deadline) {
-          client = screen.findWindow(
-              quillora.pid(), [&](const std::string& t) { return t == "D:\\" + photo.name; });
-          pause(10);
-        }
-        pending = !client;
-        if (client) band = waitForBand(screen, pictureArea(*client), photo);
-      } else {
-        ours.push_back(watch(screen, bandSight(*band, photo.band), quillora.started(), Until::shown,
-                             "the viewer's photo")
-                           .shownMs);
-      }
-    }
+    const Child quillora = startQuillora(in, in.baseline, {photo.path});
+    if (i == 0)
+      band = waitForBand(screen, pictureArea(waitForWindow(screen, quillora, "D:\\" + photo.name)),
+                         photo);
+    else
+      ours.push_back(watch(screen, bandSight(*band, photo.band), quillora.started(), Until::shown,
+                           "the viewer's photo")
+                         .shownMs);
     pause(300);
     runPeer(screen, in, peers.feh, i > 0);
     pause(300);
@@ -455,12 +443,7 @@ void figureOpen(const XServer& screen, const Inputs& in, int runs, Peers& peers)
   const Peer& faster =
       median(peers.feh.start) <= median(peers.nsxiv.start) ? peers.feh : peers.nsxiv;
   const std::string note = std::string("  (ref: ") + faster.name + ", start to photo drawn)";
-  if (pending)
-    std::printf(
-        "%-26s ours=pending (quillora FILE opens no viewer yet)  ref=%.1f ms  target=0.60\n",
-        "open", median(faster.start));
-  else
-    printFigure("open", median(ours), median(faster.start), "ms", 0.6, note);
+  printFigure("open", median(ours), median(faster.start), "ms", 0.6, note);
   for (const Peer* peer : {&peers.feh, &peers.nsxiv})
     std::printf("%-26s start=%.1f ms  step=%.1f ms  peak=%.1f MB  (%s %s FILE...)\n",
                 (std::string("peer ") + peer->name).c_str(), median(peer->start),
