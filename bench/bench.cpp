@@ -426,14 +426,16 @@ void figureOpen(const XServer& screen, const Inputs& in, int runs, Peers& peers)
   std::optional<Band> band;
   std::vector<double> ours;
   for (int i = 0; i <= runs; ++i) {
-    const Child quillora = startQuillora(in, in.baseline, {photo.path});
-    if (i == 0)
-      band = waitForBand(screen, pictureArea(waitForWindow(screen, quillora, "D:\\" + photo.name)),
-                         photo);
-    else
-      ours.push_back(watch(screen, bandSight(*band, photo.band), quillora.started(), Until::shown,
-                           "the viewer's photo")
-                         .shownMs);
+    {  // ended before the peers start
+      const Child quillora = startQuillora(in, in.baseline, {photo.path});
+      if (i == 0)
+        band = waitForBand(
+            screen, pictureArea(waitForWindow(screen, quillora, "D:\\" + photo.name)), photo);
+      else
+        ours.push_back(watch(screen, bandSight(*band, photo.band), quillora.started(),
+                             Until::shown, "the viewer's photo")
+                           .shownMs);
+    }
     pause(300);
     runPeer(screen, in, peers.feh, i > 0);
     pause(300);
