@@ -5,7 +5,16 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <new>
+
 namespace tk {
+
+namespace {
+
+// What escaped a handler without being an exception.
+class UnknownError : public std::exception {};
+
+}  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // Closing the main form ends the program, whatever else is visible; closing
@@ -56,13 +65,19 @@ void Application::Guard(const std::function<void()>& handler) {
   } catch (const std::exception& e) {
     HandleException(e);
   } catch (...) {
-    HandleException(std::runtime_error("Unknown error"));
+    HandleException(UnknownError());
   }
 }
 
 void Application::HandleException(const std::exception& e) {
   ++showingError_;
-  ShowMessage(QString::fromUtf8(e.what()));
+  // The library's own text for these would be English and say little.
+  if (dynamic_cast<const std::bad_alloc*>(&e))
+    ShowMessage(QStringLiteral("Недостаточно памяти"));
+  else if (dynamic_cast<const UnknownError*>(&e))
+    ShowMessage(QStringLiteral("Неизвестная ошибка"));
+  else
+    ShowMessage(QString::fromUtf8(e.what()));
   --showingError_;
 }
 
@@ -73,7 +88,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& e) {
     HandleException(e);
   } catch (...) {
-    HandleException(std::runtime_error("Unknown error"));
+    HandleException(UnknownError());
   }
   return false;
 }

@@ -9,23 +9,42 @@
 
 #include <QKeySequence>
 
+#include <functional>
+#include <new>
+
+Q_DECLARE_METATYPE(std::function<void()>)
+
 class TestToolkit : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void errorInHandlerIsShownAndLoopGoesOn_data() {
+    QTest::addColumn<std::function<void()>>("fail");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the error's own text")
+        << std::function<void()>([] { throw std::runtime_error("broken picture"); })
+        << "broken picture";
+    // The library's own words would be English, and say little.
+    QTest::newRow("out of memory")
+        << std::function<void()>([] { throw std::bad_alloc(); }) << "Недостаточно памяти";
+    QTest::newRow("not an exception")
+        << std::function<void()>([] { throw 42; }) << "Неизвестная ошибка";
+  }
   void errorInHandlerIsShownAndLoopGoesOn() {
+    QFETCH(std::function<void()>, fail);
+    QFETCH(QString, shown);
     tk::SpeedButton button;
     int runs = 0;
     button.OnClick = [&] {
       ++runs;
-      throw std::runtime_error("broken picture");
+      fail();
     };
     button.show();
     fixtures::BoxAnswerer boxes;
     QTest::mouseClick(&button, Qt::LeftButton);
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(runs, 2);
-    QCOMPARE(boxes.texts, QStringList({"broken picture", "broken picture"}));
+    QCOMPARE(boxes.texts, QStringList({shown, shown}));
     QCOMPARE(boxes.titles.front(), QStringLiteral("test_toolkit"));
   }
 
