@@ -42,21 +42,20 @@ std::optional<StartPath> Locate(const std::string& path, QString& why) {
   return StartPath{drivePath->substr(0, slash + 1), drivePath->substr(slash + 1)};
 }
 
+[[noreturn]] void CannotOpen(const std::string& path, const QString& why) {
+  const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
+  throw std::runtime_error(
+      QStringLiteral("Не удалось открыть «%1»: %2").arg(shown, why).toStdString());
+}
+
 // As if the folder had been typed into the path box and Enter pressed; a file is then
 // served by the listing of its folder, as a typed file path is.
-void GoTo(const std::string& path) {
-  QString why;
-  const std::optional<StartPath> target = Locate(path, why);
-  if (!target) {
-    const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
-    throw std::runtime_error(
-        QStringLiteral("Не удалось открыть «%1»: %2").arg(shown, why).toStdString());
-  }
-  if (!target->File.empty()) {
-    PendingFileName = target->File;
+void GoTo(const StartPath& target) {
+  if (!target.File.empty()) {
+    PendingFileName = target.File;
     OpenPending = true;
   }
-  Form1->ComboBox1->SetText(target->Folder);
+  Form1->ComboBox1->SetText(target.Folder);
   Form1->ComboBox1KeyPress('\r');
 }
 
@@ -92,12 +91,17 @@ class AfterFirstPaint : public QObject {
 }  // namespace
 
 void OpenStartPath(const std::string& path) {
-  // The picture decodes while the program starts, for the viewer that will show it.
   QString why;
   const std::optional<StartPath> target = Locate(path, why);
+  // The picture decodes while the program starts, for the viewer that will show it.
   if (target && platform::wildcardMatch("*.jpg", target->File))
     tk::Guard([&target] { DecodeAheadMaximised(target->Folder + target->File); });
-  const auto go = [path] { tk::Guard([&path] { GoTo(path); }); };
+  const auto go = [path, target, why] {
+    tk::Guard([&] {
+      if (!target) CannotOpen(path, why);
+      GoTo(*target);
+    });
+  };
   const QWindow* window = Form1->windowHandle();
   if (window && window->isExposed())
     go();
