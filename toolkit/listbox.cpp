@@ -49,7 +49,9 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(t
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Selection, not the current row: Qt moves the current row before it selects.
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (userInput_ > 0 && OnClick) Guard(OnClick);
+    if (userInput_ == 0) return;
+    clicked_ = true;
+    if (OnClick) Guard(OnClick);
   });
 }
 
@@ -102,8 +104,21 @@ bool ListBox::event(QEvent* event) {
 // Selection changes made while the user's input is handled are the user's.
 void ListBox::mousePressEvent(QMouseEvent* event) {
   ++userInput_;
+  clicked_ = false;
   QListView::mousePressEvent(event);
   --userInput_;
+  if (!clicked_ && event->button() == Qt::LeftButton &&
+      indexAt(event->position().toPoint()).isValid() && OnClick)
+    Guard(OnClick);
+}
+
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index,
+                                                              const QEvent* event) const {
+  // Qt's view clears the selection beside the entries and deselects with Ctrl.
+  const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+  if (!index.isValid() || (command & QItemSelectionModel::Deselect))
+    return QItemSelectionModel::NoUpdate;
+  return command;
 }
 
 void ListBox::mouseMoveEvent(QMouseEvent* event) {
