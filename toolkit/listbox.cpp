@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace tk {
 
@@ -162,6 +163,23 @@ void ListBox::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
   p.setPen(QPen(ink, 1, Qt::DotLine));
   p.drawRect((current.isValid() ? visualRect(current) : viewport()->rect()).adjusted(0, 0, -1, -1));
+}
+
+// An entry cut off at the list's edge shows its whole name as a tooltip.
+bool ListBox::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QListView::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QRect shown = visualRect(index);
+  const QRect whole(shown.topLeft(),
+                    QSize(itemDelegate()->sizeHint(option, index).width(), shown.height()));
+  if (index.isValid() && !shown.intersected(viewport()->rect()).contains(whole))
+    QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), shown);
+  else
+    QToolTip::hideText();
+  return true;
 }
 
 void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -6,7 +6,8 @@
 // the list raises ListIndexError. Appends are cheap: the view learns of them in
 // one batch when control returns to the message loop, so a folder of 100,000
 // names fills the list at once. The list with the keyboard focus always shows
-// it, also while no entry is chosen.
+// it, also while no entry is chosen. An entry cut off at the edge shows its
+// whole name as a tooltip.
 #pragma once
 
 #include <QListView>
@@ -51,6 +52,7 @@ class ListBox : public QListView {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
