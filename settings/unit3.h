@@ -10,6 +10,9 @@ class TForm3 : public tk::Form, public Ui::TForm3 {
   TForm3();
 
   void TrackBar1Change();
+
+ private:
+  void DescribeOpacity();
 };
 
 extern TForm3* Form3;

@@ -2,7 +2,10 @@
 // accessibility bridge. Qt's stock interfaces cover the rest; these differ:
 //   Label  a label with a click handler is a button whose press action clicks
 //          it; its name is the caption without the trailing spaces that widen
-//          its click area; its hint is its description.
+//          its click area; its hint is its description. A label named in its
+//          layout ("Число файлов") keeps that name, and its caption is its value.
+//          The caption is its text either way.
+//   ComboBox  named by its layout ("Путь"), not by its text, which is its value.
 //   Image  a picture. A control named in its layout ("Просмотр") is described
 //          by the shown file's name; one without a name is named by the shown
 //          file's path. Both as plain text, as the program holds them.

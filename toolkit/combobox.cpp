@@ -1,5 +1,6 @@
 #include "combobox.h"
 
+#include "accessible.h"
 #include "application.h"
 #include "listbox.h"
 #include "properties.h"
@@ -14,6 +15,7 @@ constexpr int BytesRole = Qt::UserRole;
 }
 
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
+  installAccessibility();
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);  // the history is the program's to keep
   // The text is what the user typed: nothing completes it from the history,
@@ -64,8 +66,7 @@ void ComboBox::Delete(int index) {
 
 bool ComboBox::event(QEvent* event) {
   applyLayoutProperty(this, event);
-  // The edit field holds the focus inside the box, and a screen reader names the box by
-  // its text: the field carries the layout's name for the box.
+  // The edit field holds the focus inside the box: it carries the layout's name too.
   if (event->type() == QEvent::Show) lineEdit()->setAccessibleName(accessibleName());
   return QComboBox::event(event);
 }

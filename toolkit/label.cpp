@@ -4,6 +4,7 @@
 #include "application.h"
 #include "properties.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 
 namespace tk {
@@ -19,7 +20,13 @@ void Label::SetFontColor(const char* colorName) { setFontColor(this, colorByName
 QColor Label::FontColor() const { return palette().color(QPalette::WindowText); }
 
 void Label::SetCaption(const std::string& caption) {
+  const QString before = text();
   setText(QString::fromStdString(caption));
+  // QLabel announces a new caption only as the name of a label the layout left unnamed.
+  if (!accessibleName().isEmpty() && before != text()) {
+    QAccessibleTextUpdateEvent update(this, 0, before, text());
+    QAccessible::updateAccessibility(&update);
+  }
   // A hidden label is sized when it is shown: a hidden window's fonts stay unloaded.
   if (isVisible()) autoSize();
 }

@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace tk {
 
@@ -49,7 +50,9 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(t
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Selection, not the current row: Qt moves the current row before it selects.
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (userInput_ > 0 && OnClick) Guard(OnClick);
+    if (userInput_ == 0) return;
+    clicked_ = true;
+    if (OnClick) Guard(OnClick);
   });
 }
 
@@ -102,8 +105,21 @@ bool ListBox::event(QEvent* event) {
 // Selection changes made while the user's input is handled are the user's.
 void ListBox::mousePressEvent(QMouseEvent* event) {
   ++userInput_;
+  clicked_ = false;
   QListView::mousePressEvent(event);
   --userInput_;
+  if (!clicked_ && event->button() == Qt::LeftButton &&
+      indexAt(event->position().toPoint()).isValid() && OnClick)
+    Guard(OnClick);
+}
+
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index,
+                                                              const QEvent* event) const {
+  // Qt's view clears the selection beside the entries and deselects with Ctrl.
+  const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+  if (!index.isValid() || (command & QItemSelectionModel::Deselect))
+    return QItemSelectionModel::NoUpdate;
+  return command;
 }
 
 void ListBox::mouseMoveEvent(QMouseEvent* event) {
@@ -147,6 +163,23 @@ void ListBox::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
   p.setPen(QPen(ink, 1, Qt::DotLine));
   p.drawRect((current.isValid() ? visualRect(current) : viewport()->rect()).adjusted(0, 0, -1, -1));
+}
+
+// An entry cut off at the list's edge shows its whole name as a tooltip.
+bool ListBox::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QListView::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QRect shown = visualRect(index);
+  const QRect whole(shown.topLeft(),
+                    QSize(itemDelegate()->sizeHint(option, index).width(), shown.height()));
+  if (index.isValid() && !shown.intersected(viewport()->rect()).contains(whole))
+    QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), shown);
+  else
+    QToolTip::hideText();
+  return true;
 }
 
 void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

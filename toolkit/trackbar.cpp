@@ -11,6 +11,10 @@ TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
   });
 }
 
+void TrackBar::SetDescription(const std::string& text) {
+  setAccessibleDescription(QString::fromStdString(text));
+}
+
 bool TrackBar::event(QEvent* event) {
   applyLayoutProperty(this, event);
   return QSlider::event(event);

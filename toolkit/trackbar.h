@@ -4,6 +4,7 @@
 #include <QSlider>
 
 #include <functional>
+#include <string>
 
 namespace tk {
 
@@ -16,6 +17,8 @@ class TrackBar : public QSlider {
 
   int Position() const { return value(); }
   void SetPosition(int position) { setValue(position); }  // clamped to the range
+  // What a screen reader says of the position besides the number.
+  void SetDescription(const std::string& text);
 
  protected:
   bool event(QEvent* event) override;
