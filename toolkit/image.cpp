@@ -139,13 +139,19 @@ QRect Image::deviceTarget(QSize pictureSize) const {
                                      : QRect(QPoint(0, 0), own);
 }
 
-// The part of the control that shows the given part of an image drawn there.
+// The part of the control whose pixels the given part of an image drawn there makes.
+// Drawn scaled, a pixel blends the image's nearest rows and columns, so the part's
+// neighbours are drawn again too: the last pixels of a band drawn before the next band
+// came blended in the grey of its first row, not yet decoded.
 QRect Image::partOfControl(const QRect& part, QSize imageSize) const {
   const QRectF target = deviceTarget(imageSize);
+  const QRect source = target.size() == QSizeF(imageSize)
+                           ? part
+                           : part.adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), imageSize);
   const qreal sx = target.width() / imageSize.width(), sy = target.height() / imageSize.height();
   const qreal ratio = devicePixelRatio();
-  return QRectF((target.x() + part.x() * sx) / ratio, (target.y() + part.y() * sy) / ratio,
-                part.width() * sx / ratio, part.height() * sy / ratio)
+  return QRectF((target.x() + source.x() * sx) / ratio, (target.y() + source.y() * sy) / ratio,
+                source.width() * sx / ratio, source.height() * sy / ratio)
       .toAlignedRect();
 }
 

@@ -1,7 +1,8 @@
 // How the picture controls draw, on a screen of two device pixels per layout pixel: the
 // preview and the viewer decode to the screen's pixels and draw them one for one while
 // the layout keeps its sizes, and the viewer's incremental display draws only the rows
-// that came.
+// that came, seamless where it draws a picture scaled up.
+#include <QBackingStore>
 #include <QPaintEvent>
 #include <QTemporaryDir>
 
@@ -127,6 +128,73 @@ class TestDrawing : public QObject {
         QVERIFY(band.top() > log.rects[i - 1].top() && band.top() <= log.rects[i - 1].bottom() + 1);
     }
     QVERIFY(log.rects.last().bottom() >= drawn.bottom());
+  }
+
+  // A picture smaller than the viewer is drawn scaled up, each screen pixel blending the
+  // picture's nearest pixels, while its rows come: what the incremental display leaves on
+  // the screen is, row for row, a plain decode as the viewer draws it whole. Whether the
+  // edges of the bands of rows fall on the edges of layout pixels depends on where the
+  // picture lies, which its size decides; a turned picture's bands go down its columns.
+  void scaledBandsLeaveNoSeam_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("200 rows") << 200 << 1;
+    QTest::newRow("201 rows") << 201 << 1;
+    QTest::newRow("turned, 200 rows") << 200 << 6;
+    QTest::newRow("turned, 201 rows") << 201 << 6;
+  }
+  void scaledBandsLeaveNoSeam() {
+    QFETCH(int, rows);
+    QFETCH(int, orientation);
+    fixtures::writeJpeg(at("small.jpg"), {.width = 300,
+                                          .height = rows,
+                                          .quality = 95,
+                                          .orientation = orientation,
+                                          .seed = 4,
+                                          .noise = 127});
+    fixtures::enterPath(QStringLiteral("D:\\"));
+    // The viewer shown once, then the list again: the picture opened next was not decoded
+    // ahead (the one after a.jpg was), so it is drawn as it comes, on a window on the screen.
+    fixtures::doubleClickItem(Form1->ListBox2, "a.jpg");
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
+    QTest::mouseDClick(Form2->Image1, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
+    fixtures::doubleClickItem(Form1->ListBox2, "small.jpg");
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
+    tk::Image* image = Form2->Image1;
+    const QSize device = image->size() * 2;
+
+    // What the window's paints left in its backing store, which is the screen's image here.
+    QPaintDevice* store = Form2->backingStore()->paintDevice();
+    QCOMPARE(store->devType(), int(QInternal::Image));
+    const QImage screen =
+        static_cast<QImage*>(store)->copy(QRect(image->mapTo(Form2, QPoint()) * 2, device));
+
+    picture::LoadOptions plain;
+    plain.fitInto = device;
+    plain.drawnSize = true;
+    QImage decoded = picture::loadPicture(at("small.jpg").toStdString(), "small.jpg", plain).image;
+    QCOMPARE(decoded.size(), image->PictureSize());  // its own size, drawn doubled
+    decoded.setDevicePixelRatio(2);
+    QCOMPARE(image->Decoded(), decoded);
+    // The control draws the finished picture afresh; its scaling and the one for a picture
+    // being decoded round apart by up to two levels.
+    const QImage whole = image->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(whole.size(), screen.size());
+    const QRect area = centred(decoded.size() * 2, whole.size());
+    QStringList wrongRows;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      int worst = 0;
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QRgb a = screen.pixel(x, y), b = whole.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+      }
+      if (worst > 2) wrongRows.append(QString::number(y - area.top()));
+    }
+    QVERIFY2(wrongRows.isEmpty(), qPrintable(QString("%1 rows drawn wrong: %2")
+                                                 .arg(wrongRows.size())
+                                                 .arg(wrongRows.mid(0, 10).join(' '))));
   }
 };
 
