@@ -1,5 +1,6 @@
 #include "unit1.h"
 
+#include "asciicase.h"
 #include "dirsearch.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -34,13 +35,6 @@ void CollapseGoUp(std::string& path) {
       return;
     }
   }
-}
-
-// Only A to Z fold, as the file names are compared.
-std::string FoldAZ(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
 }
 
 }  // namespace
@@ -129,9 +123,9 @@ void ListFiles() {
   if (!OpenPending) return;
   // The open a typed file path asked for is served by this listing only.
   OpenPending = false;
-  const std::string wanted = FoldAZ(PendingFileName);
+  const std::string wanted = platform::asciiLower(PendingFileName);
   for (int i = files->Count() - 1; i >= 0; --i) {
-    if (FoldAZ(files->Item(i)) != wanted) continue;
+    if (platform::asciiLower(files->Item(i)) != wanted) continue;
     files->SetItemIndex(i);
     Form1->ComboBox1->SetText(CurrentPath);
     Form2->Show();

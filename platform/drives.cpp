@@ -9,15 +9,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "asciicase.h"
 #include "wildcard.h"
 
 namespace platform {
 
 namespace {
-
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // Adds the components of a path to parts, dropping "." and empty ones; each
 // ".." removes the component before it, if there is one.
@@ -101,7 +98,7 @@ std::vector<Drive> parseTable(std::string_view text) {
     const std::string_view item = text.substr(start, end - start);
     start = end + 1;
     if (item.size() < 3 || !isAsciiLetter(item[0]) || item[1] != '=' || item[2] != '/') continue;
-    const char letter = upper(item[0]);
+    const char letter = asciiUpper(item[0]);
     std::erase_if(drives, [letter](const Drive& d) { return d.Letter == letter; });
     drives.push_back({letter, normalizeHost(item.substr(2))});
   }
@@ -141,7 +138,7 @@ std::optional<HostPath> ResolveHostPath(const std::string& path) {
   std::string_view rest = path;
   const Drive* named = nullptr;
   if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
-    const char letter = upper(path[0]);
+    const char letter = asciiUpper(path[0]);
     const auto drive = std::find_if(drives.begin(), drives.end(),
                                     [letter](const Drive& d) { return d.Letter == letter; });
     if (drive == drives.end()) return std::nullopt;
