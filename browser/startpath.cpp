@@ -48,15 +48,11 @@ std::optional<StartPath> Locate(const std::string& path, QString& why) {
       QStringLiteral("Не удалось открыть «%1»: %2").arg(shown, why).toStdString());
 }
 
-// As if the folder had been typed into the path box and Enter pressed; a file is then
-// served by the listing of its folder, as a typed file path is.
+// As if the folder had been typed into the path box and entered; a file is then served
+// by the listing of its folder, as a typed file path is.
 void GoTo(const StartPath& target) {
-  if (!target.File.empty()) {
-    PendingFileName = target.File;
-    OpenPending = true;
-  }
-  Form1->ComboBox1->SetText(target.Folder);
-  Form1->ComboBox1KeyPress('\r');
+  Form1->KeepInHistory(target.Folder);
+  GoToTyped(target.Folder, target.File);
 }
 
 // Runs a step once the window has been drawn for the first time: by then the window

@@ -183,35 +183,38 @@ void TForm1::Image1Click() {
 
 void TForm1::ComboBox1KeyPress(char key) {
   if (key != '\r') return;
-  if (ComboBox1->Count() == 5) ComboBox1->Delete(0);
-  ComboBox1->Add(ComboBox1->Text());
-  const std::string current = CurrentPath, previous = PreviousPath;
-  PreviousPath = CurrentPath;
-  CurrentPath = ComboBox1->Text();
-
+  const std::string typed = ComboBox1->Text();
+  KeepInHistory(typed);
   DirSearch probe;
   SearchRec rec;
-  if (!probe.first(CurrentPath, FoldersMask, rec)) {
-    ListFolders();  // a folder typed with its backslash lists here; a wrong text ends in "Error"
+  if (!probe.first(typed, FoldersMask, rec)) {
+    GoToTyped(typed, {});  // a folder typed with its backslash lists here; a wrong text ends in "Error"
     return;
   }
   probe.close();
   if (rec.Attr == platform::faDirectory) {
-    if (CurrentPath.back() != '\\') CurrentPath += '\\';
-    ListFolders();
+    GoToTyped(typed.back() == '\\' ? typed : typed + '\\', {});
     return;
   }
-  const std::size_t slash = CurrentPath.rfind('\\');
-  if (rec.Attr == platform::faArchive && slash != std::string::npos) {
-    PendingFileName = CurrentPath.substr(slash + 1);
-    CurrentPath.resize(slash + 1);
+  const std::size_t slash = typed.rfind('\\');
+  if (rec.Attr == platform::faArchive && slash != std::string::npos)
+    GoToTyped(typed.substr(0, slash + 1), typed.substr(slash + 1));
+  // Anything else has nothing to list: the state stays with what the lists show.
+}
+
+void TForm1::KeepInHistory(const std::string& text) {
+  if (ComboBox1->Count() == 5) ComboBox1->Delete(0);
+  ComboBox1->Add(text);
+}
+
+void GoToTyped(const std::string& folder, const std::string& file) {
+  PreviousPath = CurrentPath;
+  CurrentPath = folder;
+  if (!file.empty()) {
+    PendingFileName = file;
     OpenPending = true;
-    ListFolders();
-    return;
   }
-  // Nothing to list: keep the state with what the lists show.
-  CurrentPath = current;
-  PreviousPath = previous;
+  ListFolders();
 }
 
 void TForm1::Label1MouseEnter() { Label1->SetFontColor("clBlue"); }

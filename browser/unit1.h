@@ -21,6 +21,8 @@ class TForm1 : public tk::Form, public Ui::TForm1 {
   void ListBox2KeyPress(char key);
   void Image1Click();
   void ComboBox1KeyPress(char key);
+  // The path box's history: the last five texts entered, oldest first.
+  void KeepInHistory(const std::string& text);
   void Label1Click();
   void Label1MouseEnter();
   void Label1MouseLeave();
@@ -46,6 +48,10 @@ extern bool PreviewLoaded;
 void ListFolders();
 // Rebuilds the file list and its count, and serves a pending open.
 void ListFiles();
+// Where an entered path leads once it is known to name a folder (ending with "\") and, when
+// file is not empty, a file in it: PreviousPath becomes CurrentPath, the file becomes the
+// pending open, and the folder is listed.
+void GoToTyped(const std::string& folder, const std::string& file);
 
 // A file size as the size label shows it: "2 Kb", "1.50 Mb".
 std::string FormatSize(std::uint64_t bytes);
