@@ -120,9 +120,9 @@ void ListFiles() {
     search.close();
   }
   Form1->Label7->SetCaption(std::to_string(files->Count()));
+  // A typed file path stays pending for the rest of the run: every later listing opens a
+  // file of the same name.
   if (!OpenPending) return;
-  // The open a typed file path asked for is served by this listing only.
-  OpenPending = false;
   const std::string wanted = platform::asciiLower(PendingFileName);
   for (int i = files->Count() - 1; i >= 0; --i) {
     if (platform::asciiLower(files->Item(i)) != wanted) continue;

@@ -72,34 +72,35 @@ class TestStartPath : public QObject {
     QTest::addColumn<QByteArray>("opened");   // the file the viewer opened on, or empty
     QTest::addColumn<QSize>("picture");       // its size
     QTest::addColumn<QString>("message");     // the box shown, or empty
+    QTest::addColumn<QByteArray>("pending");  // PendingFileName afterwards, with OpenPending set
     const QByteArray photos = "D:\\Photos\\";
     QTest::newRow("file") << QByteArray("%D/Photos/Cat.jpg") << photos << QByteArray("Cat.jpg")
-                          << QSize(120, 80) << "";
+                          << QSize(120, 80) << "" << QByteArray("Cat.jpg");
     QTest::newRow("read-only file opens too")
-        << QByteArray("%D/Photos/ro.jpg") << photos << QByteArray("ro.jpg") << QSize(90, 60) << "";
+        << QByteArray("%D/Photos/ro.jpg") << photos << QByteArray("ro.jpg") << QSize(90, 60) << "" << QByteArray("ro.jpg");
     QTest::newRow("other file lists its folder")
-        << QByteArray("%D/Photos/notes.txt") << photos << QByteArray() << QSize() << "";
-    QTest::newRow("folder") << QByteArray("%D/Photos") << photos << QByteArray() << QSize() << "";
+        << QByteArray("%D/Photos/notes.txt") << photos << QByteArray() << QSize() << "" << QByteArray("notes.txt");
+    QTest::newRow("folder") << QByteArray("%D/Photos") << photos << QByteArray() << QSize() << "" << QByteArray();
     QTest::newRow("folder with slash")
-        << QByteArray("%D/Photos/") << photos << QByteArray() << QSize() << "";
+        << QByteArray("%D/Photos/") << photos << QByteArray() << QSize() << "" << QByteArray();
     QTest::newRow("drive root") << QByteArray("%D") << QByteArray("D:\\") << QByteArray() << QSize()
-                                << "";
+                                << "" << QByteArray();
     QTest::newRow("relative file") << QByteArray("2005/sea.jpg") << QByteArray("D:\\Photos\\2005\\")
-                                   << QByteArray("sea.jpg") << QSize(70, 50) << "";
+                                   << QByteArray("sea.jpg") << QSize(70, 50) << "" << QByteArray("sea.jpg");
     QTest::newRow("relative folder with dots")
-        << QByteArray("../Photos/./2005/..") << photos << QByteArray() << QSize() << "";
+        << QByteArray("../Photos/./2005/..") << photos << QByteArray() << QSize() << "" << QByteArray();
     QTest::newRow("deepest drive") << QByteArray("%E/sd/card.jpg") << QByteArray("E:\\sd\\")
-                                   << QByteArray("card.jpg") << QSize(50, 30) << "";
+                                   << QByteArray("card.jpg") << QSize(50, 30) << "" << QByteArray("card.jpg");
     QTest::newRow("not UTF-8") << QByteArray("%D/\xff\xfe/\xe9t\xe9.jpg")
                                << QByteArray("D:\\\xff\xfe\\") << QByteArray("\xe9t\xe9.jpg")
-                               << QSize(30, 40) << "";
+                               << QSize(30, 40) << "" << QByteArray("\xe9t\xe9.jpg");
     QTest::newRow("on no drive") << QByteArray("%O/away.jpg") << QByteArray() << QByteArray()
                                  << QSize()
-                                 << "Не удалось открыть «%1»: он не лежит ни на одном диске";
+                                 << "Не удалось открыть «%1»: он не лежит ни на одном диске" << QByteArray();
     QTest::newRow("missing") << QByteArray("%D/Photos/gone.jpg") << QByteArray() << QByteArray()
-                             << QSize() << "Не удалось открыть «%1»: такого файла или папки нет";
+                             << QSize() << "Не удалось открыть «%1»: такого файла или папки нет" << QByteArray();
     QTest::newRow("empty") << QByteArray("") << QByteArray() << QByteArray() << QSize()
-                           << "Не удалось открыть «%1»: такого файла или папки нет";
+                           << "Не удалось открыть «%1»: такого файла или папки нет" << QByteArray();
   }
   void start() {
     QFETCH(QByteArray, argument);
@@ -107,6 +108,7 @@ class TestStartPath : public QObject {
     QFETCH(QByteArray, opened);
     QFETCH(QSize, picture);
     QFETCH(QString, message);
+    QFETCH(QByteArray, pending);
     fixtures::startProgram();
     QCOMPARE(CurrentPath, std::string("D:\\"));
     QCOMPARE(Form1->ComboBox1->Count(), 0);
@@ -130,6 +132,9 @@ class TestStartPath : public QObject {
     QCOMPARE(Form1->ComboBox1->Count(), 1);  // as if typed and entered
     QCOMPARE(Form1->ComboBox1->Item(0), current.toStdString());
     QCOMPARE(PreviousPath, std::string("D:\\"));
+    // What typing the path would leave: a file stays pending.
+    QCOMPARE(OpenPending, !pending.isEmpty());
+    if (OpenPending) QCOMPARE(PendingFileName, pending.toStdString());
     if (opened.isEmpty()) {
       QCOMPARE(Form1->ListBox2->ItemIndex(), -1);
       QVERIFY(!Form2->isVisible());
