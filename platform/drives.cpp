@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "asciicase.h"
+#include "volumes.h"
 #include "wildcard.h"
 
 namespace platform {
@@ -78,6 +79,18 @@ const Drive* driveHolding(const std::vector<Drive>& drives, const std::string& h
   return best;
 }
 
+struct RemovableVolumes {
+  std::string mountInfo = "/proc/self/mountinfo";
+  bool read = false;
+  std::vector<Volume> volumes;
+};
+
+// Read and written on the main thread only.
+RemovableVolumes& removableVolumes() {
+  static RemovableVolumes state;
+  return state;
+}
+
 std::vector<Drive> defaultTable() {
   std::vector<Drive> drives{{'C', "/"}};
   const char* home = std::getenv("HOME");
@@ -86,6 +99,12 @@ std::vector<Drive> defaultTable() {
     home = user ? user->pw_dir : nullptr;
   }
   if (home && home[0] == '/') drives.push_back({'D', normalizeHost(home)});
+  if (!removableVolumes().read) ReadRemovableVolumes();
+  char letter = drives.back().Letter;
+  for (const Volume& volume : removableVolumes().volumes) {
+    if (letter == 'Z') break;
+    drives.push_back({++letter, volume.MountPoint, volume.Name});
+  }
   return drives;
 }
 
@@ -124,6 +143,18 @@ std::optional<std::string> findSameName(const std::string& folder, const std::st
 }
 
 }  // namespace
+
+void ReadRemovableVolumes() {
+  RemovableVolumes& state = removableVolumes();
+  const passwd* user = getpwuid(getuid());
+  state.volumes = user ? ReadVolumes(state.mountInfo, user->pw_name) : std::vector<Volume>{};
+  state.read = true;
+}
+
+void SetMountInfo(const std::string& path) {
+  removableVolumes().mountInfo = path;
+  ReadRemovableVolumes();
+}
 
 std::vector<Drive> DriveTable() {
   const char* text = std::getenv("QUILLORA_DRIVES");
