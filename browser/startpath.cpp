@@ -33,8 +33,7 @@ std::optional<std::string> schemeOf(const std::string& argument) {
   if (colon == std::string::npos || colon < 2 || argument.compare(colon, 2, ":/") != 0)
     return std::nullopt;
   const auto inScheme = [](char c) {
-    return platform::isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-           c == '.';
+    return platform::isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
   };
   if (!platform::isAsciiLetter(argument[0]) ||
       !std::all_of(argument.begin(), argument.begin() + colon, inScheme))
@@ -63,7 +62,8 @@ std::optional<StartPath> Locate(const std::string& argument, QString& why) {
     const std::optional<std::string> local =
         *scheme == "file" ? pathOfFileUri(argument) : std::nullopt;
     if (!local) {
-      why = QStringLiteral("открываются только папки и файлы этого компьютера (пути и адреса file://)");
+      why = QStringLiteral(
+          "открываются только папки и файлы этого компьютера (пути и адреса file://)");
       return std::nullopt;
     }
     path = *local;

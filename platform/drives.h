@@ -9,8 +9,8 @@
 namespace platform {
 
 struct Drive {
-  char Letter;            // upper case
-  std::string HostRoot;   // absolute host folder, no trailing slash except "/"
+  char Letter;             // upper case
+  std::string HostRoot;    // absolute host folder, no trailing slash except "/"
   std::string Label = {};  // a removable volume's folder name; empty for the table's drives
 };
 

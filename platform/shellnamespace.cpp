@@ -98,7 +98,8 @@ std::vector<ShellEntry> MyComputerEntries() {
     if (drive.Label.empty())
       entries.push_back({ShellKind::Drive, "Локальный диск (" + letter + ")", letter + "\\"});
     else
-      entries.push_back({ShellKind::RemovableDrive, drive.Label + " (" + letter + ")", letter + "\\"});
+      entries.push_back(
+          {ShellKind::RemovableDrive, drive.Label + " (" + letter + ")", letter + "\\"});
   }
   const std::string home = environment("HOME");
   if (auto path = folderPath(userFolder(home, "XDG_DOCUMENTS_DIR", "Documents")))

@@ -13,8 +13,7 @@ std::string decodeEscapes(std::string_view field) {
   std::string decoded;
   for (std::size_t i = 0; i < field.size(); ++i) {
     const auto octal = [&](std::size_t k) { return field[k] >= '0' && field[k] <= '7'; };
-    if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) &&
-        octal(i + 3)) {
+    if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
       decoded += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
       i += 3;
     } else {
@@ -51,9 +50,8 @@ std::vector<Volume> ReadVolumes(const std::string& mountinfoPath, const std::str
     for (const std::string& folder : folders) {
       if (!mountPoint.starts_with(folder)) continue;
       const std::string name = mountPoint.substr(folder.size());
-      const bool seen = std::any_of(volumes.begin(), volumes.end(), [&](const Volume& v) {
-        return v.MountPoint == mountPoint;
-      });
+      const bool seen = std::any_of(volumes.begin(), volumes.end(),
+                                    [&](const Volume& v) { return v.MountPoint == mountPoint; });
       if (!name.empty() && name.find('/') == std::string::npos && !seen)
         volumes.push_back({mountPoint, name});
     }

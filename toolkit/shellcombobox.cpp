@@ -83,8 +83,9 @@ void ShellComboBox::showEvent(QShowEvent* event) {
     clear();
     fill();
     // The program's own change: it fires nothing.
-    const auto same = std::find_if(entries_.begin(), entries_.end(),
-                                   [&path](const platform::ShellEntry& e) { return e.Path == path; });
+    const auto same =
+        std::find_if(entries_.begin(), entries_.end(),
+                     [&path](const platform::ShellEntry& e) { return e.Path == path; });
     setCurrentIndex(same == entries_.end() ? 0 : int(same - entries_.begin()));
     iconsSet_ = false;
   }
