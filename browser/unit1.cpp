@@ -188,7 +188,7 @@ void TForm1::ComboBox1KeyPress(char key) {
   DirSearch probe;
   SearchRec rec;
   if (!probe.first(typed, FoldersMask, rec)) {
-    GoToTyped(typed, {});  // a folder typed with its backslash lists here; a wrong text ends in "Error"
+    GoToTyped(typed, {});  // a folder typed with its backslash; a wrong text ends in "Error"
     return;
   }
   probe.close();

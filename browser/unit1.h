@@ -48,9 +48,9 @@ extern bool PreviewLoaded;
 void ListFolders();
 // Rebuilds the file list and its count, and serves a pending open.
 void ListFiles();
-// Where an entered path leads once it is known to name a folder (ending with "\") and, when
-// file is not empty, a file in it: PreviousPath becomes CurrentPath, the file becomes the
-// pending open, and the folder is listed.
+// Where an entered path leads: PreviousPath becomes CurrentPath, file (when not empty, a
+// file of that folder) becomes the pending open, and folder is listed; a folder that
+// cannot be listed ends in "Error" and the return to PreviousPath.
 void GoToTyped(const std::string& folder, const std::string& file);
 
 // A file size as the size label shows it: "2 Kb", "1.50 Mb".
