@@ -1,6 +1,7 @@
 #include "startpath.h"
 
 #include "application.h"
+#include "asciicase.h"
 #include "drives.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -11,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -24,10 +26,50 @@ struct StartPath {
   std::string File;    // empty for a folder
 };
 
-// PATH in drive form; nothing, and why, when there is no such file or folder on a drive.
-std::optional<StartPath> Locate(const std::string& path, QString& why) {
+// The scheme of a URI ("file", "smb", ...), which is followed by ":/"; nothing for a path.
+// A one-letter scheme would be a Windows drive, which no host path starts with either.
+std::optional<std::string> schemeOf(const std::string& argument) {
+  const std::size_t colon = argument.find(':');
+  if (colon == std::string::npos || colon < 2 || argument.compare(colon, 2, ":/") != 0)
+    return std::nullopt;
+  const auto inScheme = [](char c) {
+    return platform::isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  };
+  if (!platform::isAsciiLetter(argument[0]) ||
+      !std::all_of(argument.begin(), argument.begin() + colon, inScheme))
+    return std::nullopt;
+  return platform::asciiLower(std::string_view(argument).substr(0, colon));
+}
+
+// The host path of a file URI as file managers pass it: file:///path, file://localhost/path
+// or file:/path, with its bytes percent-encoded. Nothing for another machine's file.
+std::optional<std::string> pathOfFileUri(const std::string& uri) {
+  std::string_view rest = std::string_view(uri).substr(5);  // after "file:"
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const std::string_view host = rest.substr(0, rest.find('/'));
+    if (!host.empty() && platform::asciiLower(host) != "localhost") return std::nullopt;
+    rest.remove_prefix(host.size());
+  }
+  return QByteArray::fromPercentEncoding(QByteArray(rest.data(), qsizetype(rest.size())))
+      .toStdString();
+}
+
+// The argument in drive form; nothing, and why, when it names no file or folder on a drive.
+std::optional<StartPath> Locate(const std::string& argument, QString& why) {
+  std::string path = argument;
+  if (const std::optional<std::string> scheme = schemeOf(argument)) {
+    const std::optional<std::string> local =
+        *scheme == "file" ? pathOfFileUri(argument) : std::nullopt;
+    if (!local) {
+      why = QStringLiteral(
+          "открываются только папки и файлы этого компьютера (пути и адреса file://)");
+      return std::nullopt;
+    }
+    path = *local;
+  }
   struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+  if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) {
     why = QStringLiteral("такого файла или папки нет");
     return std::nullopt;
   }
@@ -48,15 +90,15 @@ std::optional<StartPath> Locate(const std::string& path, QString& why) {
       QStringLiteral("Не удалось открыть «%1»: %2").arg(shown, why).toStdString());
 }
 
-// As if the folder had been typed into the path box and Enter pressed; a file is then
-// served by the listing of its folder, as a typed file path is.
+// As if the folder had been typed into the path box and entered; a file is then served
+// by the listing of its folder, as a typed file path is. A file the list cannot hold is
+// not left to show nothing without a word.
 void GoTo(const StartPath& target) {
-  if (!target.File.empty()) {
-    PendingFileName = target.File;
-    OpenPending = true;
-  }
-  Form1->ComboBox1->SetText(target.Folder);
-  Form1->ComboBox1KeyPress('\r');
+  Form1->KeepInHistory(target.Folder);
+  GoToTyped(target.Folder, target.File);
+  if (!target.File.empty() && !platform::wildcardMatch("*.jpg", target.File))
+    tk::ShowMessage(QStringLiteral("Файл «%1» не показан: в списке файлов только файлы *.jpg")
+                        .arg(QFile::decodeName(QByteArray::fromStdString(target.File))));
 }
 
 // Runs a step once the window has been drawn for the first time: by then the window

@@ -5,11 +5,13 @@
 #include <string>
 
 // path: as given on the command line, bytes as the host has them, relative to the
-// working folder unless absolute. Call once the viewer exists. A JPEG file starts
-// decoding at once, for the viewer. Then, once the main window is drawn (at once if it
-// is): a folder is listed as if its drive-form path had been typed with its trailing
-// backslash and Enter pressed; a file's folder is listed so, and the file, when it is
-// among the JPEG files, is selected and opened in the viewer. A path on no drive, or
-// one that does not exist, is an error that names it; the program stays where it is.
-// Every step runs through the application's error handler.
+// working folder unless absolute, or a file:// URI (percent-encoded) of this machine.
+// Call once the viewer exists. A JPEG file starts decoding at once, for the viewer.
+// Then, once the main window is drawn (at once if it is): a folder is listed as if its
+// drive-form path had been typed with its trailing backslash and Enter pressed; a file's
+// folder is listed so, and the file, when it is among the JPEG files, is selected and
+// opened in the viewer; a file the list cannot hold (not *.jpg) is named in a message. A
+// path on no drive, one that does not exist, or a URI of another kind, is an error that
+// names it; the program stays where it is. Every step runs through the application's
+// error handler.
 void OpenStartPath(const std::string& path);

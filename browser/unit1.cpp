@@ -1,5 +1,6 @@
 #include "unit1.h"
 
+#include "asciicase.h"
 #include "dirsearch.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -34,13 +35,6 @@ void CollapseGoUp(std::string& path) {
       return;
     }
   }
-}
-
-// Only A to Z fold, as the file names are compared.
-std::string FoldAZ(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
 }
 
 }  // namespace
@@ -126,12 +120,12 @@ void ListFiles() {
     search.close();
   }
   Form1->Label7->SetCaption(std::to_string(files->Count()));
+  // A typed file path stays pending for the rest of the run: every later listing opens a
+  // file of the same name.
   if (!OpenPending) return;
-  // The open a typed file path asked for is served by this listing only.
-  OpenPending = false;
-  const std::string wanted = FoldAZ(PendingFileName);
+  const std::string wanted = platform::asciiLower(PendingFileName);
   for (int i = files->Count() - 1; i >= 0; --i) {
-    if (FoldAZ(files->Item(i)) != wanted) continue;
+    if (platform::asciiLower(files->Item(i)) != wanted) continue;
     files->SetItemIndex(i);
     Form1->ComboBox1->SetText(CurrentPath);
     Form2->Show();
@@ -189,35 +183,38 @@ void TForm1::Image1Click() {
 
 void TForm1::ComboBox1KeyPress(char key) {
   if (key != '\r') return;
-  if (ComboBox1->Count() == 5) ComboBox1->Delete(0);
-  ComboBox1->Add(ComboBox1->Text());
-  const std::string current = CurrentPath, previous = PreviousPath;
-  PreviousPath = CurrentPath;
-  CurrentPath = ComboBox1->Text();
-
+  const std::string typed = ComboBox1->Text();
+  KeepInHistory(typed);
   DirSearch probe;
   SearchRec rec;
-  if (!probe.first(CurrentPath, FoldersMask, rec)) {
-    ListFolders();  // a folder typed with its backslash lists here; a wrong text ends in "Error"
+  if (!probe.first(typed, FoldersMask, rec)) {
+    GoToTyped(typed, {});  // a folder typed with its backslash; a wrong text ends in "Error"
     return;
   }
   probe.close();
   if (rec.Attr == platform::faDirectory) {
-    if (CurrentPath.back() != '\\') CurrentPath += '\\';
-    ListFolders();
+    GoToTyped(typed.back() == '\\' ? typed : typed + '\\', {});
     return;
   }
-  const std::size_t slash = CurrentPath.rfind('\\');
-  if (rec.Attr == platform::faArchive && slash != std::string::npos) {
-    PendingFileName = CurrentPath.substr(slash + 1);
-    CurrentPath.resize(slash + 1);
+  const std::size_t slash = typed.rfind('\\');
+  if (rec.Attr == platform::faArchive && slash != std::string::npos)
+    GoToTyped(typed.substr(0, slash + 1), typed.substr(slash + 1));
+  // Anything else has nothing to list: the state stays with what the lists show.
+}
+
+void TForm1::KeepInHistory(const std::string& text) {
+  if (ComboBox1->Count() == 5) ComboBox1->Delete(0);
+  ComboBox1->Add(text);
+}
+
+void GoToTyped(const std::string& folder, const std::string& file) {
+  PreviousPath = CurrentPath;
+  CurrentPath = folder;
+  if (!file.empty()) {
+    PendingFileName = file;
     OpenPending = true;
-    ListFolders();
-    return;
   }
-  // Nothing to list: keep the state with what the lists show.
-  CurrentPath = current;
-  PreviousPath = previous;
+  ListFolders();
 }
 
 void TForm1::Label1MouseEnter() { Label1->SetFontColor("clBlue"); }

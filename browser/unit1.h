@@ -21,6 +21,8 @@ class TForm1 : public tk::Form, public Ui::TForm1 {
   void ListBox2KeyPress(char key);
   void Image1Click();
   void ComboBox1KeyPress(char key);
+  // The path box's history: the last five texts entered, oldest first.
+  void KeepInHistory(const std::string& text);
   void Label1Click();
   void Label1MouseEnter();
   void Label1MouseLeave();
@@ -46,6 +48,10 @@ extern bool PreviewLoaded;
 void ListFolders();
 // Rebuilds the file list and its count, and serves a pending open.
 void ListFiles();
+// Where an entered path leads: PreviousPath becomes CurrentPath, file (when not empty, a
+// file of that folder) becomes the pending open, and folder is listed; a folder that
+// cannot be listed ends in "Error" and the return to PreviousPath.
+void GoToTyped(const std::string& folder, const std::string& file);
 
 // A file size as the size label shows it: "2 Kb", "1.50 Mb".
 std::string FormatSize(std::uint64_t bytes);

@@ -1,5 +1,6 @@
 // The program entry: the five windows in their order, then the message loop.
 #include "application.h"
+#include "commandline.h"
 #include "fonts.h"
 
 #include "startpath.h"
@@ -14,17 +15,24 @@
 #include <QPixmap>
 
 #include <future>
+#include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
+  if (const auto status = AnswerAtOnce({argv + 1, argv + argc}, std::cout)) return *status;
   tk::ReadFontConfigurationAhead();  // while the application object connects to the display
   tk::Application app(argc, argv);
+  // Qt took its own options out of argv.
+  const StartArguments start = ReadStartArguments({argv + 1, argv + argc}, std::cerr);
+  if (start.Exit) return *start.Exit;
   // Read while the windows are built: the first image read looks up Qt's image plugins.
   auto icon =
       std::async(std::launch::async, [] { return QImage(QStringLiteral(":/quillora.png")); });
   app.CreateForm(Form1);
   app.CreateForm(Form2);  // before Form5, whose creation reads the viewer's timer
   // As soon as the viewer exists: a picture decodes while the rest starts.
-  if (argc > 1) OpenStartPath(argv[1]);  // Qt took its own options out of argv
+  if (start.Path) OpenStartPath(*start.Path);
   app.CreateForm(Form3);
   app.CreateForm(Form4);
   app.CreateForm(Form5);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "asciicase.h"
 #include "jpeg.h"
 
 namespace picture {
@@ -22,11 +23,9 @@ std::string extensionOf(const std::string& path) {
   return path.substr(dot);
 }
 
-bool isJpegExtension(std::string extension) {
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
-  });
-  return extension == ".jpg" || extension == ".jpeg";
+bool isJpegExtension(const std::string& extension) {
+  const std::string folded = platform::asciiLower(extension);
+  return folded == ".jpg" || folded == ".jpeg";
 }
 
 class FileDescriptor {

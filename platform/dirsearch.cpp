@@ -16,6 +16,7 @@
 #include <tuple>
 #include <utility>
 
+#include "asciicase.h"
 #include "drives.h"
 #include "naturalorder.h"
 #include "wildcard.h"
@@ -33,8 +34,7 @@ constexpr std::size_t kOrderAside = 2048;
 bool isDots(std::string_view name) { return name == "." || name == ".."; }
 
 bool hasDrive(std::string_view path) {
-  const char letter = char(path.empty() ? 0 : path[0] | 0x20);
-  return path.size() >= 2 && letter >= 'a' && letter <= 'z' && path[1] == ':';
+  return path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':';
 }
 
 // The attribute word Windows-compatible file servers keep for an entry, as

@@ -9,15 +9,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "asciicase.h"
+#include "volumes.h"
 #include "wildcard.h"
 
 namespace platform {
 
 namespace {
-
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // Adds the components of a path to parts, dropping "." and empty ones; each
 // ".." removes the component before it, if there is one.
@@ -81,6 +79,18 @@ const Drive* driveHolding(const std::vector<Drive>& drives, const std::string& h
   return best;
 }
 
+struct RemovableVolumes {
+  std::string mountInfo = "/proc/self/mountinfo";
+  bool read = false;
+  std::vector<Volume> volumes;
+};
+
+// Read and written on the main thread only.
+RemovableVolumes& removableVolumes() {
+  static RemovableVolumes state;
+  return state;
+}
+
 std::vector<Drive> defaultTable() {
   std::vector<Drive> drives{{'C', "/"}};
   const char* home = std::getenv("HOME");
@@ -89,6 +99,12 @@ std::vector<Drive> defaultTable() {
     home = user ? user->pw_dir : nullptr;
   }
   if (home && home[0] == '/') drives.push_back({'D', normalizeHost(home)});
+  if (!removableVolumes().read) ReadRemovableVolumes();
+  char letter = drives.back().Letter;
+  for (const Volume& volume : removableVolumes().volumes) {
+    if (letter == 'Z') break;
+    drives.push_back({++letter, volume.MountPoint, volume.Name});
+  }
   return drives;
 }
 
@@ -101,7 +117,7 @@ std::vector<Drive> parseTable(std::string_view text) {
     const std::string_view item = text.substr(start, end - start);
     start = end + 1;
     if (item.size() < 3 || !isAsciiLetter(item[0]) || item[1] != '=' || item[2] != '/') continue;
-    const char letter = upper(item[0]);
+    const char letter = asciiUpper(item[0]);
     std::erase_if(drives, [letter](const Drive& d) { return d.Letter == letter; });
     drives.push_back({letter, normalizeHost(item.substr(2))});
   }
@@ -128,6 +144,18 @@ std::optional<std::string> findSameName(const std::string& folder, const std::st
 
 }  // namespace
 
+void ReadRemovableVolumes() {
+  RemovableVolumes& state = removableVolumes();
+  const passwd* user = getpwuid(getuid());
+  state.volumes = user ? ReadVolumes(state.mountInfo, user->pw_name) : std::vector<Volume>{};
+  state.read = true;
+}
+
+void SetMountInfo(const std::string& path) {
+  removableVolumes().mountInfo = path;
+  ReadRemovableVolumes();
+}
+
 std::vector<Drive> DriveTable() {
   const char* text = std::getenv("QUILLORA_DRIVES");
   return text && *text ? parseTable(text) : defaultTable();
@@ -141,7 +169,7 @@ std::optional<HostPath> ResolveHostPath(const std::string& path) {
   std::string_view rest = path;
   const Drive* named = nullptr;
   if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
-    const char letter = upper(path[0]);
+    const char letter = asciiUpper(path[0]);
     const auto drive = std::find_if(drives.begin(), drives.end(),
                                     [letter](const Drive& d) { return d.Letter == letter; });
     if (drive == drives.end()) return std::nullopt;

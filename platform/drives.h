@@ -9,13 +9,24 @@
 namespace platform {
 
 struct Drive {
-  char Letter;           // upper case
-  std::string HostRoot;  // absolute host folder, no trailing slash except "/"
+  char Letter;             // upper case
+  std::string HostRoot;    // absolute host folder, no trailing slash except "/"
+  std::string Label = {};  // a removable volume's folder name; empty for the table's drives
 };
 
 // QUILLORA_DRIVES ("D=/srv/photos;E=/media/usb") replaces the default table,
-// C: = "/" and D: = the home folder. Read anew whenever the variable changes.
+// C: = "/" and D: = the home folder, which the removable volumes (volumes.h) follow
+// at the next free letters in mount order (E:, F:, ...). Read anew whenever the variable
+// changes; the volumes as last read.
 std::vector<Drive> DriveTable();
+
+// Reads the removable volumes again, from /proc/self/mountinfo, so that volumes mounted
+// since are drives and those gone are not. The first DriveTable() reads them; the drive
+// chooser reads them again each time it opens.
+void ReadRemovableVolumes();
+// Where ReadRemovableVolumes() reads the mounts from: tests point it at a fixture of
+// their own. Reads them at once.
+void SetMountInfo(const std::string& path);
 
 // Resolves a drive-form path to a host path. "\" and "/" both separate, "."
 // and ".." resolve without leaving the drive's root, components match without

@@ -95,7 +95,11 @@ std::vector<ShellEntry> MyComputerEntries() {
   std::vector<ShellEntry> entries{{ShellKind::Computer, computer, computer}};
   for (const Drive& drive : DriveTable()) {
     const std::string letter{drive.Letter, ':'};
-    entries.push_back({ShellKind::Drive, "Локальный диск (" + letter + ")", letter + "\\"});
+    if (drive.Label.empty())
+      entries.push_back({ShellKind::Drive, "Локальный диск (" + letter + ")", letter + "\\"});
+    else
+      entries.push_back(
+          {ShellKind::RemovableDrive, drive.Label + " (" + letter + ")", letter + "\\"});
   }
   const std::string home = environment("HOME");
   if (auto path = folderPath(userFolder(home, "XDG_DOCUMENTS_DIR", "Documents")))

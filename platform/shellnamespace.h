@@ -8,7 +8,7 @@
 
 namespace platform {
 
-enum class ShellKind { Computer, Drive, Folder, ControlPanel };
+enum class ShellKind { Computer, Drive, RemovableDrive, Folder, ControlPanel };
 
 struct ShellEntry {
   ShellKind Kind;
@@ -16,9 +16,11 @@ struct ShellEntry {
   // A drive-form path for entries in the file system ("C:\", "D:\Documents");
   // the display name for the others.
   std::string Path;
+  bool operator==(const ShellEntry&) const = default;
 };
 
-// Read anew on each call: the drives from DriveTable(), the folders from the
+// Read anew on each call: the drives from DriveTable() (a removable volume shown by its
+// folder's name, "EOS_DIGITAL (E:)"), the folders from the
 // XDG user directories ($XDG_DOCUMENTS_DIR and $XDG_PUBLICSHARE_DIR, else their
 // lines in user-dirs.dirs, else ~/Documents and ~/Public). A folder appears only
 // where it exists and lies on a drive; the public one also only where it is not

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "asciicase.h"
+
 namespace platform {
 
 namespace {
@@ -16,7 +18,7 @@ struct Unit {
 constexpr char32_t kRawByte = 0x110000;
 
 char32_t foldCase(char32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
+  if (c < 0x80) return char32_t(asciiLower(char(c)));
   if (c < 0x100) return c >= 0xC0 && c <= 0xDE && c != 0xD7 ? c + 0x20 : c;
   if (c >= 0x386 && c <= 0x3AB) {  // Greek capitals, with and without accents
     if (c == 0x386) return 0x3AC;

@@ -1,5 +1,6 @@
 // Draws the program's built-in pictures: the preview's placeholder, the two
-// pictures of the About window and the application icon. Run by the build.
+// pictures of the About window, the application icon and the drive chooser's removable
+// drive. Run by the build.
 //   artgen OUTDIR
 #include <QGuiApplication>
 #include <QImage>
@@ -95,6 +96,25 @@ QImage icon() {
   return img;
 }
 
+// The drive chooser's removable drive, where the desktop's theme has none: a USB stick.
+QImage removableDrive() {
+  QImage img(32, 32, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(60, 60, 60), 1));
+  p.setBrush(QColor(200, 200, 205));  // the plug
+  p.drawRect(QRectF(11.5, 2.5, 9, 8));
+  p.setBrush(QColor(60, 60, 60));
+  p.drawRect(QRectF(13.5, 5, 2, 2));
+  p.drawRect(QRectF(16.5, 5, 2, 2));
+  p.setBrush(QColor(40, 90, 170));  // the body
+  p.drawRoundedRect(QRectF(8.5, 10.5, 15, 19), 3, 3);
+  p.setBrush(QColor(250, 200, 60));  // its light
+  p.drawEllipse(QRectF(14, 24, 4, 3));
+  return img;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +127,7 @@ int main(int argc, char** argv) {
   const bool ok = saveJpeg(scene(QSize(759, 1024), 0.62), out + QStringLiteral("/placeholder.jpg")) &&
                   saveJpeg(scene(QSize(120, 153), 0.08), out + QStringLiteral("/about1.jpg")) &&
                   saveJpeg(scene(QSize(120, 154), 0.78), out + QStringLiteral("/about2.jpg")) &&
-                  icon().save(out + QStringLiteral("/quillora.png"), "PNG");
+                  icon().save(out + QStringLiteral("/quillora.png"), "PNG") &&
+                  removableDrive().save(out + QStringLiteral("/removable.png"), "PNG");
   return ok ? 0 : 1;
 }

@@ -7,32 +7,37 @@
 #include <QProxyStyle>
 #include <QStyle>
 
+#include <algorithm>
+
 #include "application.h"
+#include "drives.h"
 #include "properties.h"
 
 namespace tk {
 
 namespace {
 
-// The theme's icon for the kind of entry, or the style's where the theme has none.
+// The theme's icon for the kind of entry, or our own where the theme has none.
 QIcon iconFor(platform::ShellKind kind, const QStyle* style) {
-  const auto themed = [style](std::initializer_list<const char*> names,
-                              QStyle::StandardPixmap own) {
+  const auto themed = [](std::initializer_list<const char*> names, const QIcon& own) {
     for (const char* name : names) {
       const QIcon icon = QIcon::fromTheme(QLatin1String(name));
       if (!icon.isNull()) return icon;
     }
-    return style->standardIcon(own);
+    return own;
   };
   switch (kind) {
     case platform::ShellKind::Computer:
-      return themed({"computer"}, QStyle::SP_ComputerIcon);
+      return themed({"computer"}, style->standardIcon(QStyle::SP_ComputerIcon));
     case platform::ShellKind::Drive:
-      return themed({"drive-harddisk"}, QStyle::SP_DriveHDIcon);
+      return themed({"drive-harddisk"}, style->standardIcon(QStyle::SP_DriveHDIcon));
+    case platform::ShellKind::RemovableDrive:  // the style has none
+      return themed({"drive-removable-media-usb", "drive-removable-media"},
+                    QIcon(QStringLiteral(":/removable.png")));
     case platform::ShellKind::Folder:
-      return themed({"folder-documents", "folder"}, QStyle::SP_DirIcon);
+      return themed({"folder-documents", "folder"}, style->standardIcon(QStyle::SP_DirIcon));
     case platform::ShellKind::ControlPanel:
-      return themed({"preferences-system"}, QStyle::SP_DesktopIcon);
+      return themed({"preferences-system"}, style->standardIcon(QStyle::SP_DesktopIcon));
   }
   return {};
 }
@@ -69,8 +74,23 @@ std::string ShellComboBox::Path() const {
 }
 
 void ShellComboBox::showEvent(QShowEvent* event) {
+  // Volumes plugged in or taken out since it was last open come and go now.
+  platform::ReadRemovableVolumes();
+  std::vector<platform::ShellEntry> entries = platform::MyComputerEntries();
+  if (entries != entries_) {
+    const std::string path = Path();
+    entries_ = std::move(entries);
+    clear();
+    fill();
+    // The program's own change: it fires nothing.
+    const auto same =
+        std::find_if(entries_.begin(), entries_.end(),
+                     [&path](const platform::ShellEntry& e) { return e.Path == path; });
+    setCurrentIndex(same == entries_.end() ? 0 : int(same - entries_.begin()));
+    iconsSet_ = false;
+  }
   // The icons come from the desktop's theme, whose lookup costs more than the rest of
-  // the main window together: only once the chooser is first shown.
+  // the main window together: only once the chooser is shown.
   if (!iconsSet_) {
     for (int i = 0; i < count(); ++i) setItemIcon(i, iconFor(entries_[i].Kind, style()));
     iconsSet_ = true;
@@ -78,12 +98,15 @@ void ShellComboBox::showEvent(QShowEvent* event) {
   QComboBox::showEvent(event);
 }
 
+void ShellComboBox::fill() {
+  for (const auto& entry : entries_) addItem(QString::fromStdString(entry.DisplayName));
+}
+
 bool ShellComboBox::event(QEvent* event) {
   applyLayoutProperty(this, event);
   // The entries come after the layout's font: a font change lays out every entry of the
   // list at once, shown or not, while entries added later wait until the list is shown.
-  if (event->type() == QEvent::Polish && count() == 0)
-    for (const auto& entry : entries_) addItem(QString::fromStdString(entry.DisplayName));
+  if (event->type() == QEvent::Polish && count() == 0) fill();
   return QComboBox::event(event);
 }
 

@@ -2,7 +2,8 @@
 // each with the desktop's icon for its kind. Click and then Change report an
 // entry the user picks; the program's own changes report nothing. Exit reports
 // that the focus went to another control. The entries are there from the chooser's
-// polish on, which comes before its window is first shown.
+// polish on, which comes before its window is first shown, and are read again each
+// time it is shown, so removable volumes come and go.
 #pragma once
 
 #include <QComboBox>
@@ -35,6 +36,8 @@ class ShellComboBox : public QComboBox {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void fill();
+
   std::vector<platform::ShellEntry> entries_;
   bool iconsSet_ = false;
 };

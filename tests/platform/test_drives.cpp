@@ -6,13 +6,18 @@
 
 #include "drives.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
-// The table as "C=/;D=/home/user", for comparing in one line.
+// The table as "C=/;D=/home/user;E=/media/user/CARD[CARD]", for comparing in one line.
 QByteArray describeTable() {
   QByteArrayList items;
-  for (const auto& drive : platform::DriveTable())
+  for (const auto& drive : platform::DriveTable()) {
     items << QByteArray(1, drive.Letter) + '=' + QByteArray::fromStdString(drive.HostRoot);
+    if (!drive.Label.empty()) items.back() += '[' + QByteArray::fromStdString(drive.Label) + ']';
+  }
   return items.join(';');
 }
 
@@ -35,6 +40,17 @@ class TestDrives : public QObject {
   QTemporaryDir temp_;
   QByteArray root_;  // the temporary folder as a host path
 
+  QByteArray mountInfo_;  // the fixture the removable volumes are read from
+  QByteArray user_;       // this user's name, as /media/USER/ has it
+
+  void writeMountInfo(const QByteArray& lines) {
+    QFile file(QFile::decodeName(mountInfo_));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(lines).replace("<u>", user_));
+    file.close();
+    platform::SetMountInfo(mountInfo_.toStdString());
+  }
+
   void useDrives(const QByteArray& table) {
     qputenv("QUILLORA_DRIVES", QByteArray(table).replace("<tmp>", root_));
   }
@@ -48,6 +64,12 @@ class TestDrives : public QObject {
       QVERIFY(dir.mkpath(QString::fromLatin1(folder)));
     QFile cat(temp_.filePath(QStringLiteral("d/Photos/Cat.jpg")));
     QVERIFY(cat.open(QIODevice::WriteOnly));
+    // No volume of this machine takes part unless a test writes it.
+    mountInfo_ = root_ + "/mountinfo";
+    const passwd* user = getpwuid(getuid());
+    QVERIFY(user);
+    user_ = user->pw_name;
+    writeMountInfo({});
   }
 
   void cleanup() { qunsetenv("QUILLORA_DRIVES"); }
@@ -84,6 +106,76 @@ class TestDrives : public QObject {
     QCOMPARE(hostOrNothing(platform::FromHostPath("/")), QByteArray("C:\\"));
     QCOMPARE(hostOrNothing(platform::FromHostPath((home + "/Photos").toStdString())),
              QByteArray("D:\\Photos"));
+  }
+
+  // Mount lines as /proc/self/mountinfo has them: ID, parent, device, root, mount point,
+  // options, optional fields, "-", file system type, source, super options.
+  void removableVolumes_data() {
+    QTest::addColumn<QByteArray>("mountinfo");  // <u> is this user's name
+    QTest::addColumn<QByteArray>("variable");   // QUILLORA_DRIVES, unset when empty
+    QTest::addColumn<QByteArray>("volumes");    // the table after C: and D:
+    const QByteArray root = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                            "25 22 0:22 / /proc rw,nosuid shared:12 - proc proc rw\n";
+    const auto card = [](const char* id, const char* mountPoint) {
+      return QByteArray(id) + " 22 8:17 / " + mountPoint +
+             " rw,nosuid,nodev,relatime shared:300 - vfat /dev/sdb1 rw,uid=1000\n";
+    };
+    QTest::newRow("no volumes") << root << QByteArray() << QByteArray();
+    QTest::newRow("one") << root + card("300", "/media/<u>/EOS_DIGITAL") << QByteArray()
+                         << QByteArray(";E=/media/<u>/EOS_DIGITAL[EOS_DIGITAL]");
+    QTest::newRow("several, in mount order")
+        << root + card("310", "/media/<u>/STICK") + card("305", "/run/media/<u>/CARD") +
+               card("320", "/media/<u>/DISK")
+        << QByteArray()
+        << QByteArray(";E=/media/<u>/STICK[STICK];F=/run/media/<u>/CARD[CARD];"
+                      "G=/media/<u>/DISK[DISK]");
+    QTest::newRow("octal escapes") << root + card("300", R"(/media/<u>/My\040Card\011\134x)")
+                                   << QByteArray()
+                                   << QByteArray(";E=/media/<u>/My Card\t\\x[My Card\t\\x]");
+    QTest::newRow("a volume inside the home folder is on D: already")
+        << root + card("300", "/home/<u>/card") << QByteArray() << QByteArray();
+    QTest::newRow("a bind mount of a folder is no volume")
+        << root + "301 22 8:1 /srv/photos /media/<u>/photos rw shared:1 - ext4 /dev/sda1 rw\n"
+        << QByteArray() << QByteArray();
+    QTest::newRow("mounted over again, once")
+        << root + card("300", "/media/<u>/CARD") + card("301", "/media/<u>/STICK") +
+               card("302", "/media/<u>/CARD")
+        << QByteArray() << QByteArray(";E=/media/<u>/CARD[CARD];F=/media/<u>/STICK[STICK]");
+    QTest::newRow("not right under the user's folder")
+        << root + card("300", "/media/<u>/CARD/inner") + card("301", "/media/someone/CARD") +
+               card("302", "/media/<u>") + card("303", "/mnt/<u>/CARD")
+        << QByteArray() << QByteArray();
+    QTest::newRow("QUILLORA_DRIVES set: exactly its table")
+        << root + card("300", "/media/<u>/CARD") << QByteArray("D=/srv/photos")
+        << QByteArray("D=/srv/photos");
+  }
+
+  void removableVolumes() {
+    QFETCH(QByteArray, mountinfo);
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, volumes);
+    writeMountInfo(mountinfo);
+    volumes.replace("<u>", user_);
+    if (!variable.isEmpty()) {
+      qputenv("QUILLORA_DRIVES", variable);
+      QCOMPARE(describeTable(), volumes);
+      return;
+    }
+    const QByteArray home = QDir::cleanPath(qEnvironmentVariable("HOME")).toLocal8Bit();
+    QCOMPARE(describeTable(), "C=/;D=" + home + volumes);
+  }
+
+  // A volume's drive is a drive for paths both ways; read again, a volume taken out is gone.
+  void volumeDriveComesAndGoes() {
+    writeMountInfo("300 22 8:17 / /media/<u>/CARD rw - vfat /dev/sdb1 rw\n");
+    const QByteArray card = "/media/" + user_ + "/CARD";
+    QCOMPARE(hostOrNothing(platform::ToHostPath("e:\\DCIM\\100CANON")), card + "/DCIM/100CANON");
+    QCOMPARE(hostOrNothing(platform::FromHostPath((card + "/DCIM/a.jpg").toStdString())),
+             QByteArray("E:\\DCIM\\a.jpg"));
+    writeMountInfo({});
+    QCOMPARE(hostOrNothing(platform::ToHostPath("E:\\DCIM")), QByteArray("<none>"));
+    QCOMPARE(hostOrNothing(platform::FromHostPath((card + "/DCIM/a.jpg").toStdString())),
+             QByteArray("C:\\media\\" + user_ + "\\CARD\\DCIM\\a.jpg"));
   }
 
   void toHostPath_data() {

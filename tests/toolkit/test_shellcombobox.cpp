@@ -7,9 +7,19 @@
 #include <QVBoxLayout>
 
 #include "boxes.h"
+#include "drives.h"
 #include "shellcombobox.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
+
+QStringList texts(const QComboBox* box) {
+  QStringList out;
+  for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+  return out;
+}
 
 // Activates a window also where no window manager would (a bare X server).
 bool activate(QWidget& window) {
@@ -59,6 +69,16 @@ class TestShellComboBox : public QObject {
  private:
   QTemporaryDir temp_;
 
+  // The mount table the removable volumes are read from; <u> is this user's name.
+  void writeMountInfo(const QByteArray& lines) {
+    const QString path = temp_.filePath(QStringLiteral("mountinfo"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(lines).replace("<u>", getpwuid(getuid())->pw_name));
+    file.close();
+    platform::SetMountInfo(QFile::encodeName(path).toStdString());
+  }
+
   void useDrives(const QByteArray& table) {
     qputenv("QUILLORA_DRIVES", QByteArray(table).replace("<tmp>", QFile::encodeName(temp_.path())));
   }
@@ -72,6 +92,7 @@ class TestShellComboBox : public QObject {
     qputenv("HOME", QFile::encodeName(temp_.filePath(QStringLiteral("home"))));
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "XDG_PUBLICSHARE_DIR"})
       qunsetenv(name);
+    writeMountInfo({});  // no volume of this machine's
   }
 
   void init() { useDrives("C=<tmp>/c;D=<tmp>/home"); }
@@ -195,6 +216,41 @@ class TestShellComboBox : public QObject {
     const QList<QImage> kinds{images[0], images[1], images[3], images[4]};
     for (int a = 0; a < kinds.size(); ++a)
       for (int b = a + 1; b < kinds.size(); ++b) QVERIFY(kinds[a] != kinds[b]);
+  }
+
+  // A camera card is a drive of its own kind, named by its folder; volumes plugged in or
+  // taken out while the chooser is hidden come and go when it is shown again, and the
+  // entry picked before stays picked.
+  void removableVolumesComeAndGo() {
+    qunsetenv("QUILLORA_DRIVES");
+    writeMountInfo("300 22 8:17 / /media/<u>/EOS\\040DIGITAL rw - vfat /dev/sdb1 rw\n");
+    Chooser c;
+    const QStringList drives{"Мой компьютер", "Локальный диск (C:)", "Локальный диск (D:)"};
+    const QStringList folders{"Мои документы", "Панель управления"};
+    QCOMPARE(texts(c.box), drives + QStringList{"EOS DIGITAL (E:)"} + folders);
+    c.box->SetItemIndex(3);
+    QCOMPARE(c.box->Path(), std::string("E:\\"));
+    const QImage card = c.box->itemIcon(3).pixmap(16).toImage();
+    QVERIFY(!card.isNull());
+    QVERIFY(card != c.box->itemIcon(1).pixmap(16).toImage());  // not a hard disk's
+
+    QVERIFY(c.openList());
+    QTest::keyClick(c.box->view(), Qt::Key_Up);
+    QTest::keyClick(c.box->view(), Qt::Key_Return);  // D:, and the chooser hides
+    QTRY_VERIFY(!c.box->isVisible());
+    writeMountInfo("301 22 8:33 / /media/<u>/STICK rw - vfat /dev/sdc1 rw\n"
+                   "300 22 8:17 / /run/media/<u>/CARD rw - vfat /dev/sdb1 rw\n");
+    QCOMPARE(texts(c.box), drives + QStringList{"EOS DIGITAL (E:)"} + folders);  // until shown
+    c.box->show();
+    QCOMPARE(texts(c.box), drives + QStringList({"STICK (E:)", "CARD (F:)"}) + folders);
+    QCOMPARE(c.box->Path(), std::string("D:\\"));
+    QCOMPARE(c.box->itemIcon(4).pixmap(16).toImage(), card);
+    c.box->hide();
+    writeMountInfo({});
+    c.box->show();
+    QCOMPARE(texts(c.box), drives + folders);
+    QCOMPARE(c.box->Path(), std::string("D:\\"));
+    QCOMPARE(c.log, QStringList({"click 2 D:\\", "change 2 D:\\"}));
   }
 };
 

@@ -28,6 +28,13 @@ class TestPathBox : public QObject {
     return out;
   }
 
+  // As the user does: the viewer's close box, then back to the main window.
+  static void closeViewer() {
+    Form2->close();
+    Form1->Show();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
+  }
+
   bool chooserOpen() const { return Form1->ShellComboBox1->view()->isVisible(); }
   void pickInChooser(int row) {
     tk::ShellComboBox* chooser = Form1->ShellComboBox1;
@@ -146,13 +153,10 @@ class TestPathBox : public QObject {
     QCOMPARE(pathBox(), box);
     QCOMPARE(items(Form1->ListBox2), files);
     QCOMPARE(Form1->ComboBox1->Item(0), typed.toStdString());  // kept as typed
-    if (viewer.isEmpty()) {
+    if (viewer.isEmpty())
       QVERIFY(!Form2->isVisible());
-      QVERIFY(!OpenPending);
-    } else {
+    else
       QTRY_COMPARE(QString::fromStdString(Form2->Caption()), viewer);
-      QVERIFY(!OpenPending);  // served once
-    }
     if (current == "D:\\" && box != "D:\\") QCOMPARE(PreviousPath, std::string());  // state restored
   }
 
@@ -177,8 +181,9 @@ class TestPathBox : public QObject {
         {"D:\\home\\Documents\\", "D:\\home\\Documents\\", ""},
         {"D:\\home\\", "D:\\home\\", ""},
         {"D:\\Photos\\other.jpg", "D:\\Photos\\", "D:\\Photos\\other.jpg"},
-        {"D:\\Photos\\", "D:\\Photos\\", ""},
-        {"D:\\Photos", "D:\\Photos\\", ""},
+        // other.jpg stays pending: its folder opens it again.
+        {"D:\\Photos\\", "D:\\Photos\\", "D:\\Photos\\other.jpg"},
+        {"D:\\Photos", "D:\\Photos\\", "D:\\Photos\\other.jpg"},
         {"D:\\", "D:\\", ""},
     };
     fixtures::BoxAnswerer boxes;
@@ -222,14 +227,35 @@ class TestPathBox : public QObject {
     QCOMPARE(history(), QStringList({"D:\\Photos\\", "D:\\other\\", "D:\\Photos\\"}));
   }
 
-  void pendingOpenServedOnce() {
+  // The typed file stays pending: a later folder that holds a file of that name, in any
+  // ASCII case, opens the viewer on it, until another file path is entered.
+  void pendingOpenStaysSet() {
     fixtures::enterPath("D:\\Photos\\Cat.jpg");
     QTRY_COMPARE(Form2->Caption(), std::string("D:\\Photos\\Cat.jpg"));
-    Form2->close();
+    closeViewer();
     fixtures::enterPath("D:\\other\\");  // holds cat.jpg
     QCOMPARE(items(Form1->ListBox2), QStringList({"cat.jpg"}));
+    QCOMPARE(Form1->ListBox2->ItemIndex(), 0);
+    QTRY_COMPARE(Form2->Caption(), std::string("D:\\other\\cat.jpg"));
+    closeViewer();
+    // Through the folder list too, and again on the way back.
+    fixtures::clickItem(Form1->ListBox1, "..");
+    QTest::keyClick(Form1->ListBox1, Qt::Key_Return);
+    QCOMPARE(QString::fromStdString(CurrentPath), QStringLiteral("D:\\"));
     QVERIFY(!Form2->isVisible());
+    fixtures::clickItem(Form1->ListBox1, "Photos");
+    QTest::keyClick(Form1->ListBox1, Qt::Key_Return);
+    QTRY_COMPARE(Form2->Caption(), std::string("D:\\Photos\\Cat.jpg"));
+    closeViewer();
+    // A new file path replaces the pending name; a folder path keeps it.
+    fixtures::enterPath("D:\\Photos\\other.jpg");
+    QTRY_COMPARE(Form2->Caption(), std::string("D:\\Photos\\other.jpg"));
+    closeViewer();
+    fixtures::enterPath("D:\\other");
     QCOMPARE(Form1->ListBox2->ItemIndex(), -1);
+    QVERIFY(!Form2->isVisible());
+    QCOMPARE(PendingFileName, std::string("other.jpg"));
+    QVERIFY(OpenPending);
   }
 
   void pendingNameFoldsOnlyLatin() {
