@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "drives.h"
+#include "isolate.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "wildcard.h"
@@ -43,7 +44,7 @@ std::optional<StartPath> Locate(const std::string& path, QString& why) {
 }
 
 [[noreturn]] void CannotOpen(const std::string& path, const QString& why) {
-  const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
+  const QString shown = QFile::decodeName(QByteArray::fromStdString(picture::isolated(path)));
   throw std::runtime_error(
       QStringLiteral("Не удалось открыть «%1»: %2").arg(shown, why).toStdString());
 }

@@ -4,8 +4,9 @@
 //          it; its name is the caption without the trailing spaces that widen
 //          its click area; its hint is its description.
 //   Image  a picture. A control named in its layout ("Просмотр") is described
-//          by the shown file's name; one without a name is named by the shown
-//          file's path. Both as plain text, as the program holds them.
+//          by the shown file's name, set apart by isolates (picture::isolated);
+//          one without a name is named by the shown file's path. Both as plain
+//          text, as the program holds them.
 #pragma once
 
 class QWidget;

@@ -1,6 +1,6 @@
 // A file name is text, never markup: the error box, the viewer's caption and
 // their accessible texts show a name with tags, entities and placeholders in it
-// exactly as the file list does.
+// exactly as the file list does (the error box sets it apart by isolates).
 #include <QAccessible>
 #include <QLabel>
 #include <QWindow>
@@ -52,6 +52,8 @@ class TestNames : public QObject {
     QTest::newRow("tags") << "<h1>big <i>x.jpg";
     QTest::newRow("a picture tag") << "<img src=\"secret.png\">.jpg";
     QTest::newRow("an entity") << "a &amp; b.jpg";
+    // Set apart by isolates, so it cannot turn the rest of the sentence round.
+    QTest::newRow("right-to-left override") << "Invalid \u202egepj.jpg";
   }
   void errorBoxShowsTheNameAsText() {
     QFETCH(QString, name);
@@ -66,7 +68,7 @@ class TestNames : public QObject {
     for (const ShownBox& box : shown) {
       QCOMPARE(box.boxFormat, Qt::PlainText);
       QCOMPARE(box.labelFormat, Qt::PlainText);
-      QVERIFY2(box.labelText.contains(path), qPrintable(box.labelText));
+      QVERIFY2(box.labelText.contains("\u2068" + path + "\u2069"), qPrintable(box.labelText));
       QCOMPARE(box.accessibleText, box.labelText);
     }
   }

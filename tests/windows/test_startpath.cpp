@@ -93,13 +93,14 @@ class TestStartPath : public QObject {
     QTest::newRow("not UTF-8") << QByteArray("%D/\xff\xfe/\xe9t\xe9.jpg")
                                << QByteArray("D:\\\xff\xfe\\") << QByteArray("\xe9t\xe9.jpg")
                                << QSize(30, 40) << "";
-    QTest::newRow("on no drive") << QByteArray("%O/away.jpg") << QByteArray() << QByteArray()
-                                 << QSize()
-                                 << "Не удалось открыть «%1»: он не лежит ни на одном диске";
+    QTest::newRow("on no drive")
+        << QByteArray("%O/away.jpg") << QByteArray() << QByteArray() << QSize()
+        << "Не удалось открыть «\u2068%1\u2069»: он не лежит ни на одном диске";
     QTest::newRow("missing") << QByteArray("%D/Photos/gone.jpg") << QByteArray() << QByteArray()
-                             << QSize() << "Не удалось открыть «%1»: такого файла или папки нет";
+                             << QSize()
+                             << "Не удалось открыть «\u2068%1\u2069»: такого файла или папки нет";
     QTest::newRow("empty") << QByteArray("") << QByteArray() << QByteArray() << QSize()
-                           << "Не удалось открыть «%1»: такого файла или папки нет";
+                           << "Не удалось открыть «\u2068%1\u2069»: такого файла или папки нет";
   }
   void start() {
     QFETCH(QByteArray, argument);
