@@ -73,28 +73,47 @@ class TestNames : public QObject {
     }
   }
 
-  // The window system's title and the accessible name read as the path; Qt
-  // would take "[*]" for the placeholder of a modified mark and drop it.
+  // The window system's title and the accessible name read as the path, with the
+  // name as the file list shows it: a wildcard in a Linux name is listed as its
+  // private-use stand-in.
   void viewerCaptionShowsTheNameAsText_data() {
     QTest::addColumn<QString>("name");
-    QTest::newRow("tags") << "<b>bold<br>.jpg";
-    QTest::newRow("a placeholder") << "a[*]b.jpg";
-    QTest::newRow("two placeholders") << "a[*][*]b.jpg";
-    QTest::newRow("an ampersand") << "Tom & Jerry.jpg";
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("tags") << "<b>bold<br>.jpg" << "<b>bold<br>.jpg";
+    QTest::newRow("a star in brackets") << "a[*]b.jpg" << "a[\uF02A]b.jpg";
+    QTest::newRow("an ampersand") << "Tom & Jerry.jpg" << "Tom & Jerry.jpg";
   }
   void viewerCaptionShowsTheNameAsText() {
     QFETCH(QString, name);
+    QFETCH(QString, listed);
     fixtures::writeJpeg(drive_->at(name), {});
     fixtures::startProgram();
-    const QString path = "D:\\" + name;
+    const QString path = "D:\\" + listed;
     fixtures::BoxAnswerer boxes;
-    clickItem(Form1->ListBox2, name);
+    clickItem(Form1->ListBox2, listed);
     QTest::mouseClick(Form1->Image1, Qt::LeftButton);
     QTRY_COMPARE(QString::fromStdString(Form2->Caption()), path);
     QCOMPARE(Form2->windowHandle()->title(), path);
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Form2);
     QVERIFY(window);
     QCOMPARE(window->text(QAccessible::Name), path);
+    QCOMPARE(boxes.texts, QStringList());
+  }
+
+  // A backslash is part of a Linux name: the entry is listed with its stand-in, and
+  // the preview and the viewer show that file, not the one its ".." would reach.
+  void aBackslashNameOpensItself() {
+    fixtures::writeJpeg(drive_->at(QStringLiteral("a\\..\\b.jpg")), {.width = 30, .height = 20});
+    fixtures::writeJpeg(drive_->at(QStringLiteral("b.jpg")), {.width = 64, .height = 48});
+    fixtures::startProgram();
+    const QString listed = QStringLiteral("a\uF05C..\uF05Cb.jpg");
+    QCOMPARE(fixtures::items(Form1->ListBox2), QStringList({listed, "b.jpg"}));
+    fixtures::BoxAnswerer boxes;
+    clickItem(Form1->ListBox2, listed);
+    QCOMPARE(Form1->Image1->PictureSize(), QSize(30, 20));
+    fixtures::doubleClickItem(Form1->ListBox2, listed);
+    QTRY_COMPARE(QString::fromStdString(Form2->Caption()), "D:\\" + listed);
+    QCOMPARE(Form2->Image1->PictureSize(), QSize(30, 20));
     QCOMPARE(boxes.texts, QStringList());
   }
 };
