@@ -51,6 +51,7 @@ class TestStartPath : public QObject {
     QVERIFY(::chmod(host("%D/Photos/ro.jpg").c_str(), 0444) == 0);
     fixtures::writeFile(d_->filePath("Photos/notes.txt"), "notes");
     jpeg(host("%D/Photos/2005/sea.jpg"), {70, 50});
+    jpeg(host("%D/Photos/2005/x\\..\\sea.jpg"), {40, 30});
     jpeg(host("%D/\xff\xfe/\xe9t\xe9.jpg"), {30, 40});
     jpeg(host("%E/sd/card.jpg"), {50, 30});
     jpeg(host("%O/away.jpg"), {10, 10});
@@ -88,6 +89,9 @@ class TestStartPath : public QObject {
                                    << QByteArray("sea.jpg") << QSize(70, 50) << "";
     QTest::newRow("relative folder with dots")
         << QByteArray("../Photos/./2005/..") << photos << QByteArray() << QSize() << "";
+    QTest::newRow("a backslash in the name")
+        << QByteArray("%D/Photos/2005/x\\..\\sea.jpg") << QByteArray("D:\\Photos\\2005\\")
+        << QByteArray("x\uF05C..\uF05Csea.jpg") << QSize(40, 30) << "";
     QTest::newRow("deepest drive") << QByteArray("%E/sd/card.jpg") << QByteArray("E:\\sd\\")
                                    << QByteArray("card.jpg") << QSize(50, 30) << "";
     QTest::newRow("not UTF-8") << QByteArray("%D/\xff\xfe/\xe9t\xe9.jpg")
