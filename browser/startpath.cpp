@@ -3,6 +3,7 @@
 #include "application.h"
 #include "asciicase.h"
 #include "drives.h"
+#include "isolate.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "wildcard.h"
@@ -85,7 +86,7 @@ std::optional<StartPath> Locate(const std::string& argument, QString& why) {
 }
 
 [[noreturn]] void CannotOpen(const std::string& path, const QString& why) {
-  const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
+  const QString shown = QFile::decodeName(QByteArray::fromStdString(picture::isolated(path)));
   throw std::runtime_error(
       QStringLiteral("Не удалось открыть «%1»: %2").arg(shown, why).toStdString());
 }
@@ -98,7 +99,7 @@ void GoTo(const StartPath& target) {
   GoToTyped(target.Folder, target.File);
   if (!target.File.empty() && !platform::wildcardMatch("*.jpg", target.File))
     tk::ShowMessage(QStringLiteral("Файл «%1» не показан: в списке файлов только файлы *.jpg")
-                        .arg(QFile::decodeName(QByteArray::fromStdString(target.File))));
+                        .arg(QFile::decodeName(QByteArray::fromStdString(picture::isolated(target.File)))));
 }
 
 // Runs a step once the window has been drawn for the first time: by then the window

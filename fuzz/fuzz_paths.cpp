@@ -48,11 +48,13 @@ void makeTree() {
   std::atexit(removeTree);
   const std::string d = base + "/d";
   for (const char* dir :
-       {"", "/Photos", "/Photos/2005", "/Фото", "/x.jpg", "/.hidden", "/a b", "/ЁЖ", "/ro"})
+       {"", "/Photos", "/Photos/2005", "/Фото", "/x.jpg", "/.hidden", "/a b", "/ЁЖ", "/ro",
+        "/st*r"})
     if (mkdir((d + dir).c_str(), 0755) != 0) std::abort();
   for (const char* file :
        {"/a.jpg", "/B.JPG", "/Photos/2005/IMG_2.jpg", "/Photos/2005/IMG_10.jpg",
-        "/Photos/2005/img_010.jpg", "/Фото/Кот.jpg", "/\xff\xfe.jpg", "/ЁЖ/ёж.JPG", "/.h.jpg"}) {
+        "/Photos/2005/img_010.jpg", "/Фото/Кот.jpg", "/\xff\xfe.jpg", "/ЁЖ/ёж.JPG", "/.h.jpg",
+        "/a\\..\\x.jpg", "/q?.jpg"}) {
     const int fd = open((d + file).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) std::abort();
     close(fd);

@@ -1,5 +1,6 @@
 // The errors the picture layer raises, and the one table of the Russian texts they show:
-// each says what happened and names the file as the user knows it (its drive-form path).
+// each says what happened and names the file as the user knows it (its drive-form path),
+// set apart from the sentence (isolated()).
 #pragma once
 
 #include <stdexcept>
@@ -18,7 +19,7 @@ enum class Fault {
   TooMuchMemory,     // detail: the MiB its decode would need
   NoMemory,          // detail: "W x H" of the picture that could not be made
   Empty,             // not a byte in it
-  Damaged,           // detail: libjpeg's own (English) message
+  Damaged,           // error: libjpeg's message code (J_MESSAGE_CODE) of what it found
   TooManyScans,      // detail: the limit
   Read,              // errno: why reading failed
 };
@@ -35,7 +36,7 @@ class PictureError : public std::runtime_error {
 };
 
 // The text shown for a fault of the named file (UTF-8); error is the errno of the
-// faults that have one.
+// faults that have one, libjpeg's message code for Damaged.
 std::string faultText(Fault fault, const std::string& name, const std::string& detail, int error);
 
 }  // namespace picture

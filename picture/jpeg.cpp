@@ -60,8 +60,7 @@ struct JpegState {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr err;
   std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-  int errorCode;              // libjpeg's code of that message
+  int errorCode;              // libjpeg's message code of a fatal error
   const unsigned char* data;  // the bytes in memory, or
   unsigned long size;
   int fd;  // the file, read into buffer piece by piece
@@ -99,7 +98,6 @@ struct JpegState {
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) {
   auto* state = static_cast<JpegState*>(cinfo->client_data);
-  (*cinfo->err->format_message)(cinfo, state->message);
   state->errorCode = cinfo->err->msg_code;
   std::longjmp(state->jump, 1);
 }
@@ -121,7 +119,7 @@ void emitMessage(j_common_ptr cinfo, int level) {
 using Step = void (*)(JpegState&);
 
 // The one place libjpeg's fatal errors land: false when the step failed, with
-// libjpeg's message in state.message. Its frame holds nothing with a destructor.
+// libjpeg's message code in state.errorCode. Its frame holds nothing with a destructor.
 bool runGuarded(JpegState& state, Step step) {
   if (setjmp(state.jump)) return false;
   step(state);
@@ -419,7 +417,7 @@ class JpegDecoder {
         fail(Fault::NoMemory,
              std::to_string(s_.cinfo.image_width) + " x " + std::to_string(s_.cinfo.image_height));
       default:
-        fail(Fault::Damaged, s_.message);
+        throw PictureError(Fault::Damaged, name_, s_.errorCode);
     }
   }
   static std::string mebibytes(std::size_t bytes) {

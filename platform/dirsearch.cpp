@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "asciicase.h"
+#include "drivenames.h"
 #include "drives.h"
 #include "naturalorder.h"
 #include "wildcard.h"
@@ -99,28 +100,46 @@ bool describe(int folder, std::string& path, const std::string& name, SearchRec&
   return true;
 }
 
-// The names in dir that match pattern, "." and ".." first where the folder
-// has them, then as the folder gives them. For a plain name: the exact name if
-// it is there, else those that match it, by their bytes.
-std::vector<std::string> matchingNames(DIR* dir, bool driveRoot, std::string_view pattern) {
-  std::vector<std::string> names;
+// The entries of a folder a pattern picks: their host names and, at the same index, the
+// names they are listed under.
+struct Picked {
+  std::vector<std::string> host, listed;
+};
+
+// The entries of dir whose listed names match pattern, "." and ".." first where the
+// folder has them, then as the folder gives them. For a plain name: the entry of the
+// host name it stands for if that is there, else those listed as it, by their bytes.
+Picked matchingNames(DIR* dir, bool driveRoot, std::string_view pattern) {
+  Picked picked;
+  const auto pick = [&picked](std::string_view host, std::string listed) {
+    picked.host.emplace_back(host);
+    picked.listed.push_back(std::move(listed));
+  };
   if (!driveRoot)
     for (const char* dots : {".", ".."})
-      if (wildcardMatch(pattern, dots)) names.emplace_back(dots);
+      if (wildcardMatch(pattern, dots)) pick(dots, dots);
   const bool plain = pattern.find_first_of("*?") == std::string_view::npos;
   struct stat st;
-  if (plain && fstatat(dirfd(dir), std::string(pattern).c_str(), &st, 0) == 0) {
-    names.emplace_back(pattern);
-    return names;
+  if (plain) {
+    const std::string host = ToHostName(pattern);
+    if (fstatat(dirfd(dir), host.c_str(), &st, 0) == 0) {
+      pick(host, ToDriveName(host));
+      return picked;
+    }
   }
-  const std::size_t dotsCount = names.size();
+  const std::size_t dotsCount = picked.host.size();
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (!isDots(name) && wildcardMatch(pattern, name)) names.emplace_back(name);
+    if (isDots(name)) continue;
+    std::string listed = ToDriveName(name);
+    if (wildcardMatch(pattern, listed)) pick(name, std::move(listed));
   }
-  if (plain)  // so the first is the one a folder path of that name leads to (ToHostPath)
-    std::sort(names.begin() + std::ptrdiff_t(dotsCount), names.end());
-  return names;
+  if (plain) {  // so the first is the one a folder path of that name leads to (ToHostPath)
+    std::sort(picked.host.begin() + std::ptrdiff_t(dotsCount), picked.host.end());
+    for (std::size_t i = dotsCount; i < picked.host.size(); ++i)
+      picked.listed[i] = ToDriveName(picked.host[i]);
+  }
+  return picked;
 }
 
 // The listing a search of "*" read, for the search right after it (see ListingReuse).
@@ -189,7 +208,7 @@ std::optional<Target> splitPattern(const std::string& pattern) {
   const std::size_t slash = named->Path.rfind('/');
   Target target;
   target.folder.Path = slash == 0 ? "/" : named->Path.substr(0, slash);
-  target.name = named->Path.substr(slash + 1);
+  target.name = ToDriveName(named->Path.substr(slash + 1));
   return target;
 }
 
@@ -216,37 +235,39 @@ std::vector<SearchRec> listEntries(const std::string& pattern, std::uint32_t mas
   std::vector<SearchRec> entries;
   std::string path = folder.Path;
   if (path.back() != '/') path += '/';
-  std::vector<std::string> names = matchingNames(dir, folder.DriveRoot, name);
+  Picked names = matchingNames(dir, folder.DriveRoot, name);
+  const std::size_t count = names.host.size();
   if (!wildcard) {  // a plain name yields its first entry, or nothing
-    for (std::string& found : names) {
+    for (std::size_t i = 0; i < count; ++i) {
       SearchRec rec;
-      if (!describe(dirfd(dir), path, found, rec)) continue;
-      rec.Name = std::move(found);
+      if (!describe(dirfd(dir), path, names.host[i], rec)) continue;
+      rec.Name = std::move(names.listed[i]);
       if (!(rec.Attr & kFilteredBits & ~mask)) entries.push_back(std::move(rec));
       break;
     }
     closedir(dir);
     return entries;
   }
-  const auto dots = std::size_t(std::find_if_not(names.begin(), names.end(), isDots) - names.begin());
-  const std::span<const std::string> rest = std::span(names).subspan(dots);
+  const auto dots = std::size_t(
+      std::find_if_not(names.listed.begin(), names.listed.end(), isDots) - names.listed.begin());
+  const std::span<const std::string> rest = std::span(names.listed).subspan(dots);
   // The listing order is worked out while the entries are described, which waits on the
   // file system many times as long; for a large folder, on a thread of its own.
   std::future<std::vector<std::size_t>> order = std::async(
       rest.size() >= kOrderAside ? std::launch::async : std::launch::deferred,
       [rest] { return naturalOrder(rest); });
-  std::vector<SearchRec> described(names.size());
-  std::vector<bool> present(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i)
-    present[i] = describe(dirfd(dir), path, names[i], described[i]);
+  std::vector<SearchRec> described(count);
+  std::vector<bool> present(count);
+  for (std::size_t i = 0; i < count; ++i)
+    present[i] = describe(dirfd(dir), path, names.host[i], described[i]);
   closedir(dir);
   const std::vector<std::size_t> restOrder = order.get();
-  entries.reserve(names.size());
-  for (std::size_t k = 0; k < names.size(); ++k) {
+  entries.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
     const std::size_t i = k < dots ? k : dots + restOrder[k - dots];
     SearchRec& rec = described[i];
     if (!present[i] || !(keep || !(rec.Attr & kFilteredBits & ~mask))) continue;
-    rec.Name = std::move(names[i]);
+    rec.Name = std::move(names.listed[i]);
     entries.push_back(std::move(rec));
   }
   if (!keep) return entries;

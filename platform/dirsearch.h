@@ -24,7 +24,7 @@ enum : std::uint32_t {
 };
 
 struct SearchRec {
-  std::string Name;        // name without the folder, bytes as the host has them
+  std::string Name;        // name without the folder, the host's bytes in drive form (drivenames.h)
   std::uint32_t Attr = 0;  // attribute word
   std::int32_t Size = 0;   // low 32 bits of the byte count, as a signed number
   std::uint64_t FullSize = 0;

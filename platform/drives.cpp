@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "asciicase.h"
+#include "drivenames.h"
 #include "volumes.h"
 #include "wildcard.h"
 
@@ -17,8 +18,8 @@ namespace platform {
 
 namespace {
 
-// Adds the components of a path to parts, dropping "." and empty ones; each
-// ".." removes the component before it, if there is one.
+// Adds the components of a path to parts as host names, dropping "." and empty ones;
+// each ".." removes the component before it, if there is one.
 // Host paths separate with "/" only: there a backslash is part of a name.
 void appendComponents(std::string_view path, bool driveForm, std::vector<std::string>& parts) {
   const auto separates = [driveForm](char c) { return c == '/' || (driveForm && c == '\\'); };
@@ -30,7 +31,7 @@ void appendComponents(std::string_view path, bool driveForm, std::vector<std::st
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      parts.emplace_back(part);
+      parts.push_back(driveForm ? ToHostName(part) : std::string(part));
     }
     start = end + 1;
   }
@@ -126,15 +127,16 @@ std::vector<Drive> parseTable(std::string_view text) {
   return drives;
 }
 
-// A name in folder equal to name without regard to case; of several, the
+// A name in folder listed as name is without regard to case; of several, the
 // smallest by bytes, so the choice does not depend on the folder's order.
 std::optional<std::string> findSameName(const std::string& folder, const std::string& name) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return std::nullopt;
+  const std::string listed = ToDriveName(name);
   std::optional<std::string> found;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view candidate = entry->d_name;
-    if (candidate != "." && candidate != ".." && sameName(candidate, name) &&
+    if (candidate != "." && candidate != ".." && sameName(ToDriveName(candidate), listed) &&
         (!found || candidate < *found))
       found = std::string(candidate);
   }
@@ -227,7 +229,7 @@ std::optional<std::string> FromHostPath(const std::string& hostPath) {
   std::string path{drive->Letter, ':', '\\'};
   std::string_view rest = std::string_view(*host).substr(drive->HostRoot.size());
   if (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
-  for (const char c : rest) path += c == '/' ? '\\' : c;
+  for (const char c : ToDriveName(rest)) path += c == '/' ? '\\' : c;
   return path;
 }
 

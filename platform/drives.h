@@ -29,8 +29,9 @@ void ReadRemovableVolumes();
 void SetMountInfo(const std::string& path);
 
 // Resolves a drive-form path to a host path. "\" and "/" both separate, "."
-// and ".." resolve without leaving the drive's root, components match without
-// regard to case (an exact match wins). A path without a drive resolves against
+// and ".." resolve without leaving the drive's root, components are names in drive
+// form (drivenames.h) and match an entry's listed name without regard to case (an
+// exact match of the host name they stand for wins). A path without a drive resolves against
 // the working folder, and so does "D:name" when the working folder lies on D:
 // (else it starts at D:'s root). Components that do not exist are kept as written. The
 // result has no trailing slash unless it is "/". Empty when the drive is not in
@@ -47,7 +48,8 @@ struct HostPath {
 std::optional<HostPath> ResolveHostPath(const std::string& path);
 
 // The drive-form path of a host path that lies under one of the drives
-// (the deepest root wins), without a trailing separator unless it is a root.
+// (the deepest root wins), its names in drive form, without a trailing separator
+// unless it is a root.
 std::optional<std::string> FromHostPath(const std::string& hostPath);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "combobox.h"
 #include "image.h"
+#include "isolate.h"
 #include "label.h"
 
 #include <QAbstractItemView>
@@ -135,8 +136,8 @@ class ImageAccessible : public QAccessibleWidget {
     if (!own.isEmpty()) return own;
     const std::string& path = image()->PicturePath();
     if (t == QAccessible::Name) return QString::fromStdString(path);
-    if (t == QAccessible::Description && !image()->accessibleName().isEmpty())
-      return QString::fromStdString(path.substr(path.rfind('\\') + 1));
+    if (t == QAccessible::Description && !image()->accessibleName().isEmpty() && !path.empty())
+      return QString::fromStdString(picture::isolated(path.substr(path.rfind('\\') + 1)));
     return {};
   }
 

@@ -7,8 +7,9 @@
 //          The caption is its text either way.
 //   ComboBox  named by its layout ("Путь"), not by its text, which is its value.
 //   Image  a picture. A control named in its layout ("Просмотр") is described
-//          by the shown file's name; one without a name is named by the shown
-//          file's path. Both as plain text, as the program holds them.
+//          by the shown file's name, set apart by isolates (picture::isolated);
+//          one without a name is named by the shown file's path. Both as plain
+//          text, as the program holds them.
 #pragma once
 
 class QWidget;

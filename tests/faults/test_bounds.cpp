@@ -125,14 +125,11 @@ class TestBounds : public QObject {
     QTest::addColumn<bool>("viewer");
     QTest::addColumn<QString>("message");  // how the error box's text begins; empty: shown
     QTest::addColumn<int>("boundMs");
-    const QString needs =
-        QStringLiteral("Изображение в файле D:\\b.jpg слишком большое: для него нужно ");
-    const QString over = QStringLiteral("Файл D:\\b.jpg слишком большой: больше 256 МБ");
-    const QString grew =
-        QStringLiteral("Файл D:\\b.jpg слишком большой: пока он читался, он вырос больше 256 МБ");
-    const QString noImage = QStringLiteral(
-        "Файл D:\\b.jpg повреждён или не является изображением JPEG (JPEG datastream contains no "
-        "image)");
+    const QString b = QStringLiteral("\u2068D:\\b.jpg\u2069");
+    const QString needs = "Изображение в файле " + b + " слишком большое: для него нужно ";
+    const QString over = "Файл " + b + " слишком большой: больше 256 МБ";
+    const QString grew = "Файл " + b + " слишком большой: пока он читался, он вырос больше 256 МБ";
+    const QString noImage = "Не удалось загрузить файл " + b + ": в файле нет изображения";
     const int small = 500, of200MiB = 1000 + 2097, of256MiB = 1000 + 2684;
     for (const bool viewer : {false, true}) {
       const char* where = viewer ? "viewer" : "preview";

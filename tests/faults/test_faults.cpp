@@ -190,9 +190,8 @@ class TestFaults : public QObject {
     QTest::addColumn<QString>("message");  // the error box, or empty when the picture shows
     QTest::addColumn<QSize>("shown");      // the picture size then
     const QSize damaged(120, 90);
-    const QString open = QStringLiteral("Не удалось открыть файл D:\\b.jpg: ");
-    const QString broken =
-        QStringLiteral("Файл D:\\b.jpg повреждён или не является изображением JPEG");
+    const QString open = QStringLiteral("Не удалось открыть файл \u2068D:\\b.jpg\u2069: ");
+    const QString broken = QStringLiteral("Не удалось загрузить файл \u2068D:\\b.jpg\u2069: ");
     QTest::newRow("deleted after listing")
         << "deleted after listing" << true << open + "файл не найден" << QSize();
     QTest::newRow("no read permission")
@@ -206,16 +205,16 @@ class TestFaults : public QObject {
         << "link to /dev/zero" << true << open + "это не обычный файл" << QSize();
     QTest::newRow("dangling link") << "dangling link" << false << QString() << QSize();
     QTest::newRow("link loop") << "link loop" << false << QString() << QSize();
-    QTest::newRow("empty file") << "empty file" << true << "Файл D:\\b.jpg пуст" << QSize();
-    QTest::newRow("text") << "text" << true << broken + " (Not a JPEG file: starts with 0x68 0x65)"
-                          << QSize();
+    QTest::newRow("empty file") << "empty file" << true
+                                << QStringLiteral("Файл \u2068D:\\b.jpg\u2069 пуст") << QSize();
+    QTest::newRow("text") << "text" << true << broken + "это не изображение JPEG" << QSize();
     QTest::newRow("header cut short")
-        << "header cut short" << true << broken + " (JPEG datastream contains no image)" << QSize();
+        << "header cut short" << true << broken + "в файле нет изображения" << QSize();
     QTest::newRow("cut half way") << "cut half way" << true << QString() << damaged;
     // Drawn small, it is decoded at 1/8: under the pixel limit, grey where data is missing.
     QTest::newRow("60000 x 60000 header")
         << "60000 x 60000 header" << true << QString() << QSize(60000, 60000);
-    QTest::newRow("5000 scans") << "5000 scans" << true << broken + ": в нём больше 100 сканов"
+    QTest::newRow("5000 scans") << "5000 scans" << true << broken + "в файле больше 100 сканов"
                                 << QSize();
   }
   void badEntry() {
@@ -335,13 +334,15 @@ class TestFaults : public QObject {
 
     fixtures::BoxAnswerer boxes;
     QTest::keyClick(Form2, Qt::Key_Space);
-    QCOMPARE(boxes.texts, QStringList({"Не удалось открыть файл D:\\sub\\t.jpg: файл не найден"}));
+    QCOMPARE(boxes.texts,
+             QStringList({"Не удалось открыть файл \u2068D:\\sub\\t.jpg\u2069: файл не найден"}));
     QCOMPARE(caption(), std::string("D:\\sub\\s.jpg"));
     Form1->Show();
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
     clickRaw(Form1->ListBox2, "t.jpg");
     QCOMPARE(boxes.texts.size(), 2);
-    QCOMPARE(boxes.texts.last(), "Не удалось открыть файл D:\\sub\\t.jpg: файл не найден");
+    QCOMPARE(boxes.texts.last(),
+             "Не удалось открыть файл \u2068D:\\sub\\t.jpg\u2069: файл не найден");
 
     doubleClickItem(Form1->ListBox1, QStringLiteral("inner"));
     QCOMPARE(boxes.texts.mid(2), QStringList({"Error"}));
@@ -452,9 +453,9 @@ class TestFaults : public QObject {
     clickRaw(Form1->ListBox2, "s.jpg");
     QCOMPARE(Form1->Image1->PictureSize(), QSize(64, 48));
     clickRaw(Form1->ListBox2, longFile);
-    QCOMPARE(boxes.texts,
-             QStringList({"Не удалось открыть файл " + QString::fromStdString(deepest + longFile) +
-                          ": слишком длинный путь"}));
+    QCOMPARE(boxes.texts, QStringList({"Не удалось открыть файл \u2068" +
+                                       QString::fromStdString(deepest + longFile) +
+                                       "\u2069: слишком длинный путь"}));
 
     doubleClickRaw(Form1->ListBox1, level);
     QCOMPARE(boxes.texts.mid(1), QStringList({"Error"}));

@@ -44,7 +44,7 @@ QByteArray flatJpeg(int width, int height, const unsigned char* pixel, J_COLOR_S
   jpeg_mem_dest(&cinfo, &out, &outSize);
   cinfo.image_width = JDIMENSION(width);
   cinfo.image_height = JDIMENSION(height);
-  cinfo.input_components = space == JCS_CMYK ? 4 : 3;
+  cinfo.input_components = space == JCS_CMYK ? 4 : space == JCS_UNKNOWN ? 2 : 3;
   cinfo.in_color_space = space;
   jpeg_set_defaults(&cinfo);
   setUp(cinfo);
@@ -166,6 +166,12 @@ qsizetype firstScanData(const QByteArray& jpeg) {
   return sos + 2 + (b[sos + 2] << 8 | b[sos + 3]);
 }
 
+qsizetype segmentOf(const QByteArray& jpeg, int marker) {
+  for (const qsizetype pos : segmentsBeforeData(jpeg))
+    if (bytesOf(jpeg)[pos + 1] == marker) return pos;
+  return -1;
+}
+
 QByteArray withScanPerComponent(const QByteArray& jpeg) {
   jpeg_decompress_struct in;
   jpeg_error_mgr inErr;
@@ -212,6 +218,11 @@ QByteArray flatCmykJpeg(const unsigned char cmyk[4], bool ycck, bool adobe) {
     cinfo.write_Adobe_marker = adobe;
     jpeg_set_quality(&cinfo, 100, TRUE);
   });
+}
+
+QByteArray twoComponentJpeg() {
+  const unsigned char pixel[2] = {100, 200};
+  return flatJpeg(16, 16, pixel, JCS_UNKNOWN, [](jpeg_compress_struct&) {});
 }
 
 }  // namespace jpegtools

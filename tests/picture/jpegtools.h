@@ -34,6 +34,10 @@ QByteArray withFrameSize(const QByteArray& jpeg, int width, int height);
 // Where the first scan's entropy-coded data begins, just past its SOS header.
 qsizetype firstScanData(const QByteArray& jpeg);
 
+// Where the first segment of the marker (0xC0 for SOF0, 0xDA for SOS, ...) begins, at its
+// 0xFF, among those up to the first scan; -1 when there is none.
+qsizetype segmentOf(const QByteArray& jpeg, int marker);
+
 // The file rewritten without loss as a sequential file with one scan per component.
 QByteArray withScanPerComponent(const QByteArray& jpeg);
 
@@ -43,5 +47,8 @@ QByteArray withSegmentFirst(const QByteArray& jpeg, int marker, const QByteArray
 // A flat 16 x 16 picture of one stored CMYK value, written as CMYK or as YCCK, with or
 // without the Adobe marker.
 QByteArray flatCmykJpeg(const unsigned char cmyk[4], bool ycck, bool adobe);
+
+// A flat 16 x 16 picture of two components: a colour space no display knows.
+QByteArray twoComponentJpeg();
 
 }  // namespace jpegtools

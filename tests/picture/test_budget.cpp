@@ -198,8 +198,8 @@ class TestBudget : public QObject {
         message = QString::fromUtf8(e.what());
       }
     });
-    QCOMPARE(message, QStringLiteral("Изображение в файле D:\\big.jpg слишком большое: для него "
-                                     "нужно 260 МБ памяти"));
+    QCOMPARE(message, QStringLiteral("Изображение в файле \u2068D:\\big.jpg\u2069 слишком "
+                                     "большое: для него нужно 260 МБ памяти"));
     QVERIFY2(cost.peakMiB < 4, qPrintable(QString::number(cost.peakMiB)));
   }
 };

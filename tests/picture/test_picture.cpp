@@ -121,6 +121,10 @@ class TestPicture : public QObject {
   static std::string displayName(const QString& name) {
     return (QStringLiteral("D:\\Фото\\") + name).toStdString();
   }
+  // The name as error texts show it, set apart from the sentence.
+  static QString shownName(const QString& name) {
+    return "\u2068" + QString::fromStdString(displayName(name)) + "\u2069";
+  }
   Picture load(const QString& name, const QByteArray& bytes, const LoadOptions& options = {}) {
     fixtures::writeFile(pathOf(name), bytes);
     return picture::loadPicture(hostPath(name), displayName(name), options);
@@ -339,7 +343,7 @@ class TestPicture : public QObject {
     QVERIFY2(near(pixel, QColor(180, 135, 90), 4), qPrintable(describe(pixel)));
   }
 
-  // What the error says: how it begins (the file named), and libjpeg's words within.
+  // What the error says: how it begins (the file named), and the reason within.
   void rejectsBadData_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QSize>("fitInto");
@@ -348,21 +352,20 @@ class TestPicture : public QObject {
     const QByteArray good = fixtures::makeJpeg({});
     const qsizetype scanStart = jpegtools::scans(good).first().begin;
     const QByteArray progressive = fixtures::makeJpeg({.progressive = true});
-    const QString name = QString::fromStdString(displayName(QStringLiteral("bad.jpg")));
-    const QString damaged = "Файл " + name + " повреждён или не является изображением JPEG (";
+    const QString name = shownName(QStringLiteral("bad.jpg"));
+    const QString damaged = "Не удалось загрузить файл " + name + ": ";
     const QString tooLarge = "Изображение в файле " + name + " слишком большое: ";
     QTest::newRow("zero bytes") << QByteArray() << QSize() << "Файл " + name + " пуст" << QString();
     QTest::newRow("PNG bytes") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << QSize()
-                               << damaged
-                               << QStringLiteral("Not a JPEG file: starts with 0x89 0x50)");
+                               << damaged << QStringLiteral("это не изображение JPEG");
     QTest::newRow("text") << QByteArray("hello\n") << QSize() << damaged
-                          << QStringLiteral("Not a JPEG file: starts with 0x68 0x65)");
+                          << QStringLiteral("это не изображение JPEG");
     QTest::newRow("only SOI") << good.left(2) << QSize() << damaged
-                              << QStringLiteral("JPEG datastream contains no image)");
+                              << QStringLiteral("в файле нет изображения");
     QTest::newRow("cut in the tables")
         << good.left(scanStart / 2) << QSize() << damaged << QString();
-    QTest::newRow("cut before the scan")
-        << good.left(scanStart) << QSize() << damaged << QStringLiteral("missing SOS marker");
+    QTest::newRow("cut before the scan") << good.left(scanStart) << QSize() << damaged
+                                         << QStringLiteral("файл обрывается до данных изображения");
     QTest::newRow("60000x60000") << jpegtools::withFrameSize(good, 60000, 60000) << QSize()
                                  << tooLarge << QStringLiteral("60000 x 60000");
     QTest::newRow("60000x60000 progressive")
@@ -444,7 +447,7 @@ class TestPicture : public QObject {
     QFETCH(QString, text);
     QFETCH(bool, needsNonRoot);
     if (needsNonRoot && ::geteuid() == 0) QSKIP("root reads every file");
-    QCOMPARE(errorOf(name), text.arg(QString::fromStdString(displayName(name))));
+    QCOMPARE(errorOf(name), text.arg(shownName(name)));
   }
 
   // A picture followed by a hole up to the limit is read no further than the picture.
@@ -475,7 +478,7 @@ class TestPicture : public QObject {
     const QString message = errorOf(name);
     grower.join();
     ::close(watch);
-    QCOMPARE(message, "Файл " + QString::fromStdString(displayName(name)) +
+    QCOMPARE(message, "Файл " + shownName(name) +
                           " слишком большой: пока он читался, он вырос больше 256 МБ");
   }
 
@@ -501,11 +504,11 @@ class TestPicture : public QObject {
       QCOMPARE(picture::loadPicture(hostPath(name), displayName(name)).size, QSize(64, 48));
       return;
     }
-    const QString shown = QString::fromStdString(displayName(name));
+    const QString shown = shownName(name);
     QCOMPARE(errorOf(name), extension.isEmpty()
                                 ? "Не удалось загрузить файл " + shown + ": у имени нет расширения"
                                 : "Не удалось загрузить файл " + shown +
-                                      ": неизвестное расширение «" + extension + "»");
+                                      ": неизвестное расширение «\u2068" + extension + "\u2069»");
   }
 
   // A file cut short with a good header shows what was decoded, as other viewers do.
@@ -664,9 +667,8 @@ class TestPicture : public QObject {
       QCOMPARE(shown, passes);
       return;
     }
-    QCOMPARE(errorOf(name, options), "Файл " + QString::fromStdString(displayName(name)) +
-                                         " повреждён или не является изображением JPEG: в нём "
-                                         "больше 100 сканов");
+    QCOMPARE(errorOf(name, options),
+             "Не удалось загрузить файл " + shownName(name) + ": в файле больше 100 сканов");
     QCOMPARE(shown, passes);
   }
 

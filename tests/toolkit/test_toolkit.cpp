@@ -8,6 +8,7 @@
 #include "speedbutton.h"
 
 #include <QKeySequence>
+#include <QWindow>
 
 #include <functional>
 #include <new>
@@ -205,6 +206,23 @@ class TestToolkit : public QObject {
     combo.show();
     QTest::keyClicks(combo.lineEdit(), QStringLiteral("x"));
     QVERIFY(combo.Text() != "D:\\" + name);  // an edit by the user is read as typed
+  }
+
+  // A caption is shown as it stands: Qt would take "[*]" for the place of a modified mark
+  // and drop it.
+  void captionShownAsItStands_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("a placeholder") << "D:\\a[*]b.jpg";
+    QTest::newRow("two placeholders") << "D:\\a[*][*]b.jpg";
+  }
+  void captionShownAsItStands() {
+    QFETCH(QString, caption);
+    tk::Form form;
+    form.SetCaption(caption.toStdString());
+    form.show();
+    QCOMPARE(QString::fromStdString(form.Caption()), caption);
+    QVERIFY(form.windowHandle());
+    QCOMPARE(form.windowHandle()->title(), caption);
   }
 };
 

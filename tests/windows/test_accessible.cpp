@@ -190,20 +190,22 @@ class TestAccessible : public QObject {
     QVERIFY(Form1->ShellComboBox1->isVisible());  // as a click on the strip does
   }
 
-  // File names reach the screen reader as the program holds them: no markup, nothing dropped.
+  // File names reach the screen reader as the program holds them: no markup, nothing dropped;
+  // the description sets the name apart, the viewer's picture is named by the path as it is.
   void pictureNamesArePlainText_data() {
     QTest::addColumn<QString>("file");
     QTest::newRow("plain") << "c.jpg";
     QTest::newRow("Cyrillic") << "Ёлка у дома.jpg";
     QTest::newRow("looks like markup") << "<b>bold<b> &amp; \"quoted\".jpg";
     QTest::newRow("spaces at both ends") << "  spaced  .jpg";
+    QTest::newRow("right-to-left override") << "a\u202egepj.jpg";
   }
   void pictureNamesArePlainText() {
     QFETCH(QString, file);
     fixtures::writeJpeg(at(file), {.seed = 3});
     fixtures::enterPath(QStringLiteral("D:\\"));
     clickItem(Form1->ListBox2, file);
-    QCOMPARE(descriptionOf(Form1->Image1).toUtf8(), file.toUtf8());
+    QCOMPARE(descriptionOf(Form1->Image1).toUtf8(), "\u2068" + file.toUtf8() + "\u2069");
     QCOMPARE(nameOf(Form1->Image1), QStringLiteral("Просмотр"));
 
     QTest::keyClick(Form1->ListBox2, Qt::Key_Return);

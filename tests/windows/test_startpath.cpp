@@ -60,6 +60,7 @@ class TestStartPath : public QObject {
     fixtures::writeFile(d_->filePath("Photos/shot.png"), "\x89PNG\r\n\x1a\n");
     jpeg(host("%D/my photos/sea & sky.jpg"), {40, 20});
     jpeg(host("%D/Photos/2005/sea.jpg"), {70, 50});
+    jpeg(host("%D/Photos/2005/x\\..\\sea.jpg"), {40, 30});
     jpeg(host("%D/\xff\xfe/\xe9t\xe9.jpg"), {30, 40});
     jpeg(host("%E/sd/card.jpg"), {50, 30});
     jpeg(host("%O/away.jpg"), {10, 10});
@@ -103,9 +104,9 @@ class TestStartPath : public QObject {
                  << pending;
     };
     const auto refused = [&](const char* name, QByteArray argument, QString why) {
-      start(name, {argument}, {}, {}, {}, {"Не удалось открыть «%1»: " + why}, {});
+      start(name, {argument}, {}, {}, {}, {"Не удалось открыть «\u2068%1\u2069»: " + why}, {});
     };
-    const QString notListed = "Файл «%1» не показан: в списке файлов только файлы *.jpg";
+    const QString notListed = "Файл «\u2068%1\u2069» не показан: в списке файлов только файлы *.jpg";
 
     answer("--help", {"--help"}, 0, usage, {});
     answer("-h", {"-h"}, 0, usage, {});
@@ -127,6 +128,8 @@ class TestStartPath : public QObject {
     start("relative file", {"2005/sea.jpg"}, "D:\\Photos\\2005\\", "sea.jpg", {70, 50}, {},
           "sea.jpg");
     start("relative folder with dots", {"../Photos/./2005/.."}, photos, {}, {}, {}, {});
+    start("a backslash in the name", {"%D/Photos/2005/x\\..\\sea.jpg"}, "D:\\Photos\\2005\\",
+          "x\uF05C..\uF05Csea.jpg", {40, 30}, {}, "x\uF05C..\uF05Csea.jpg");
     start("deepest drive", {"%E/sd/card.jpg"}, "E:\\sd\\", "card.jpg", {50, 30}, {}, "card.jpg");
     start("not UTF-8", {"%D/\xff\xfe/\xe9t\xe9.jpg"}, "D:\\\xff\xfe\\", "\xe9t\xe9.jpg", {30, 40},
           {}, "\xe9t\xe9.jpg");
