@@ -1,9 +1,6 @@
 // JPEG decoding through libjpeg straight into the display format, DCT-scaled to
 // the size the picture will be drawn at and turned upright while the rows arrive.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +19,7 @@
 #include "budget.h"
 #include "colourprofile.h"
 #include "exif.h"
+#include "filesource.h"
 #include "jpeg.h"
 #include "picture.h"
 
@@ -44,7 +42,6 @@ constexpr long long kVisitsPerByte = 16;
 constexpr int kMaxCutIntervals = 8;
 constexpr int kStripRows = 16;                 // rows decoded at a time when not in place
 constexpr QRgb kNotYetDecoded = 0xff808080;
-constexpr std::size_t kReadSize = 64 << 10;  // a file is read in pieces of this size
 // The ICC profile's pieces are kept up to this many bytes: real profiles are far smaller.
 constexpr unsigned kMaxProfileBytes = 1 << 20;
 constexpr JOCTET kIccId[] = "ICC_PROFILE";  // with its NUL, then the piece's number and count
@@ -64,15 +61,8 @@ struct JpegState {
   int errorCode;              // libjpeg's code of that message
   const unsigned char* data;  // the bytes in memory, or
   unsigned long size;
-  int fd;  // the file, read into buffer piece by piece
-  JOCTET* buffer;
-  jpeg_source_mgr fileSource;
-  bool readSome;  // whether any byte of the file came
-  int readError;  // the errno of a failed read
-  long long bytesRead;
-  bool grewTooLarge;  // the file grew past kMaxFileBytes while it was read
-  const std::atomic<bool>* abandon;
-  bool abandoned;  // the work stopped when abandon was seen set
+  FileSource source;  // of a file: its fd is -1 for bytes in memory
+  Abandon abandon;
   boolean multiScan;
   JSAMPARRAY rows;  // readRows: where the next rowCount rows go
   JDIMENSION rowCount;
@@ -127,62 +117,6 @@ bool runGuarded(JpegState& state, Step step) {
   step(state);
   return true;
 }
-
-// The file source. As libjpeg's own sources do, an empty file is an error, and the end
-// of the file a warning and an end-of-picture marker, so that a file cut short shows
-// what it holds.
-void initSource(j_decompress_ptr) {}
-
-bool abandoned(JpegState& s) {
-  if (s.abandon && s.abandon->load(std::memory_order_relaxed)) s.abandoned = true;
-  return s.abandoned;
-}
-
-boolean fillInput(j_decompress_ptr cinfo) {
-  auto* s = static_cast<JpegState*>(cinfo->client_data);
-  if (abandoned(*s)) ERREXIT(cinfo, JERR_FILE_READ);
-  // A byte past the limit is asked for, so that a file grown past it is told from one that
-  // ends there.
-  const auto wanted = std::size_t(std::min<long long>(kReadSize, kMaxFileBytes + 1 - s->bytesRead));
-  ssize_t got;
-  do {
-    got = ::read(s->fd, s->buffer, wanted);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    s->readError = errno;
-    ERREXIT(cinfo, JERR_FILE_READ);
-  }
-  s->bytesRead += got;
-  if (s->bytesRead > kMaxFileBytes) {
-    s->grewTooLarge = true;
-    ERREXIT(cinfo, JERR_FILE_READ);
-  }
-  if (got == 0) {
-    if (!s->readSome) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    s->buffer[0] = 0xFF;
-    s->buffer[1] = JPEG_EOI;
-    got = 2;
-  }
-  s->readSome = true;
-  cinfo->src->next_input_byte = s->buffer;
-  cinfo->src->bytes_in_buffer = std::size_t(got);
-  return TRUE;
-}
-
-void skipInput(j_decompress_ptr cinfo, long count) {
-  jpeg_source_mgr* src = cinfo->src;
-  while (count > long(src->bytes_in_buffer)) {
-    count -= long(src->bytes_in_buffer);
-    fillInput(cinfo);
-  }
-  if (count > 0) {
-    src->next_input_byte += count;
-    src->bytes_in_buffer -= std::size_t(count);
-  }
-}
-
-void termSource(j_decompress_ptr) {}
 
 // Both sources give a byte whenever one is asked for (at the end, an end-of-picture marker).
 unsigned nextByte(j_decompress_ptr cinfo) {
@@ -277,10 +211,8 @@ QByteArray iccProfile(const JpegState& s) {
 
 void readHeader(JpegState& s) {
   jpeg_create_decompress(&s.cinfo);
-  if (s.fd >= 0) {
-    s.fileSource = {nullptr,   0, initSource, fillInput, skipInput, jpeg_resync_to_restart,
-                    termSource};
-    s.cinfo.src = &s.fileSource;
+  if (s.source.fd >= 0) {
+    readThrough(s.cinfo, s.source);
   } else {
     jpeg_mem_src(&s.cinfo, s.data, s.size);
   }
@@ -298,7 +230,7 @@ void startDecompress(JpegState& s) { jpeg_start_decompress(&s.cinfo); }
 // made of nothing.
 void readRows(JpegState& s) {
   for (s.rowsRead = 0; s.rowsRead < s.rowCount && !(s.dataEnded && !s.multiScan);) {
-    if (abandoned(s)) return;
+    if (s.abandon.now()) return;
     const JDIMENSION got =
         jpeg_read_scanlines(&s.cinfo, s.rows + s.rowsRead, s.rowCount - s.rowsRead);
     if (got == 0) return;  // only a suspending source gives no rows; never loop on one
@@ -326,7 +258,7 @@ long long pictureBlocks(const jpeg_decompress_struct& cinfo) {
 // next scan's start or the end of the file, stopping at a scan beyond the limits.
 void consumeScan(JpegState& s) {
   for (;;) {
-    if (abandoned(s)) return;
+    if (s.abandon.now()) return;
     const int result = jpeg_consume_input(&s.cinfo);
     if (result == JPEG_REACHED_SOS && s.cinfo.input_scan_number > kMaxScans) {
       s.tooManyScans = true;
@@ -334,7 +266,7 @@ void consumeScan(JpegState& s) {
     }
     if (result == JPEG_REACHED_SOS) {
       s.blockVisits += scanBlocks(s.cinfo);
-      const long long bytes = s.fd >= 0 ? s.bytesRead : (long long)(s.size);
+      const long long bytes = s.source.fd >= 0 ? s.source.bytesRead : (long long)(s.size);
       s.workEnded =
           s.blockVisits > kVisitsPerBlock * pictureBlocks(s.cinfo) + kVisitsPerByte * bytes;
     }
@@ -379,8 +311,8 @@ class JpegDecoder {
     s_.err.error_exit = errorExit;
     s_.err.emit_message = emitMessage;
     s_.cinfo.client_data = &s_;
-    s_.fd = -1;
-    s_.abandon = options.abandon;
+    s_.source.fd = -1;
+    s_.abandon.flag = options.abandon;
   }
   JpegDecoder(const QByteArray& bytes, const std::string& name, const LoadOptions& options)
       : JpegDecoder(name, options) {
@@ -390,8 +322,9 @@ class JpegDecoder {
   JpegDecoder(int fd, const std::string& name, const LoadOptions& options)
       : JpegDecoder(name, options) {
     buffer_.resize(kReadSize);
-    s_.fd = fd;
-    s_.buffer = buffer_.data();
+    s_.source.fd = fd;
+    s_.source.buffer = buffer_.data();
+    s_.source.abandon = &s_.abandon;
   }
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
@@ -405,10 +338,10 @@ class JpegDecoder {
  private:
   void run(Step step) {
     const bool done = runGuarded(s_, step);
-    if (s_.abandoned) throw LoadAbandoned();
+    if (s_.abandon.seen) throw LoadAbandoned();
     if (done) return;
-    if (s_.readError) throw PictureError(Fault::Read, name_, s_.readError);
-    if (s_.grewTooLarge)
+    if (s_.source.readError) throw PictureError(Fault::Read, name_, s_.source.readError);
+    if (s_.source.grewTooLarge)
       throw PictureError(Fault::GrewTooLarge, name_, std::to_string(kMaxFileBytes >> 20));
     switch (s_.errorCode) {
       case JERR_INPUT_EMPTY:
