@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // clang-format off
@@ -18,9 +17,9 @@
 #include "areascale.h"
 #include "budget.h"
 #include "colourprofile.h"
-#include "exif.h"
 #include "filesource.h"
 #include "jpeg.h"
+#include "markers.h"
 #include "picture.h"
 
 namespace picture {
@@ -42,9 +41,6 @@ constexpr long long kVisitsPerByte = 16;
 constexpr int kMaxCutIntervals = 8;
 constexpr int kStripRows = 16;                 // rows decoded at a time when not in place
 constexpr QRgb kNotYetDecoded = 0xff808080;
-// The ICC profile's pieces are kept up to this many bytes: real profiles are far smaller.
-constexpr unsigned kMaxProfileBytes = 1 << 20;
-constexpr JOCTET kIccId[] = "ICC_PROFILE";  // with its NUL, then the piece's number and count
 
 // Format_RGB32 is 0xffRRGGBB in native order. The ..A spaces are the ..X ones with the
 // fourth byte guaranteed 0xff, as the format requires, at the same speed.
@@ -52,9 +48,10 @@ constexpr J_COLOR_SPACE kDisplaySpace =
     Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
 // Everything libjpeg touches during one decode, plus the arguments and results of the
-// guarded steps. Only C objects: a fatal error longjmps across the steps' frames.
+// guarded steps. Nothing here is destroyed by a fatal error's longjmp across the steps'
+// frames: it lives in the decoder.
 struct JpegState {
-  jpeg_decompress_struct cinfo;
+  jpeg_decompress_struct cinfo;  // first: libjpeg's error hooks find the state through it
   jpeg_error_mgr err;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
@@ -76,22 +73,17 @@ struct JpegState {
   bool tooManyScans;
   long long blockVisits;
   bool workEnded;  // the scans that came would pass the work a file of this size may cause
-  int orientation;             // the EXIF orientation, once an APP1 segment gave one
-  JOCTET segment[0xFFFF - 2];  // readApp1, readApp2: the payload of the segment
-  // readApp2: the ICC profile's pieces, malloc'ed one after the other as they came, and
-  // where each lies by its number (1 to iccCount); iccBad when they do not fit together.
-  JOCTET* icc;
-  unsigned iccSize;
-  unsigned iccOffset[256], iccLength[256];
-  int iccCount;
-  bool iccBad;
+  Markers markers;
 };
+static_assert(std::is_standard_layout_v<JpegState>);
+
+JpegState& stateOf(j_common_ptr cinfo) { return *reinterpret_cast<JpegState*>(cinfo); }
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) {
-  auto* state = static_cast<JpegState*>(cinfo->client_data);
-  (*cinfo->err->format_message)(cinfo, state->message);
-  state->errorCode = cinfo->err->msg_code;
-  std::longjmp(state->jump, 1);
+  JpegState& state = stateOf(cinfo);
+  (*cinfo->err->format_message)(cinfo, state.message);
+  state.errorCode = cinfo->err->msg_code;
+  std::longjmp(state.jump, 1);
 }
 
 // Warnings (damaged data, a premature end) are counted, not shown; trace messages dropped.
@@ -101,11 +93,10 @@ void emitMessage(j_common_ptr cinfo, int level) {
   if (cinfo->err->msg_code != JWRN_HIT_MARKER) return;
   // After a restart marker the next interval's data comes, and decoding goes on there; but
   // without restart intervals none is ever read, and the rest would be decoded from nothing.
-  auto* s = static_cast<JpegState*>(cinfo->client_data);
-  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  const int marker = d->unread_marker;
-  const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7 && d->restart_interval;
-  if (!restart || ++s->cutIntervals > kMaxCutIntervals) s->dataEnded = true;
+  JpegState& s = stateOf(cinfo);
+  const int marker = s.cinfo.unread_marker;
+  const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7 && s.cinfo.restart_interval;
+  if (!restart || ++s.cutIntervals > kMaxCutIntervals) s.dataEnded = true;
 }
 
 using Step = void (*)(JpegState&);
@@ -118,97 +109,6 @@ bool runGuarded(JpegState& state, Step step) {
   return true;
 }
 
-// Both sources give a byte whenever one is asked for (at the end, an end-of-picture marker).
-unsigned nextByte(j_decompress_ptr cinfo) {
-  jpeg_source_mgr* src = cinfo->src;
-  if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
-  --src->bytes_in_buffer;
-  return *src->next_input_byte++;
-}
-
-// A marker segment's length field: the length of its payload.
-long segmentLength(j_decompress_ptr cinfo) {
-  const unsigned high = nextByte(cinfo);
-  return long(high << 8 | nextByte(cinfo)) - 2;
-}
-
-// The segment's payload into the state's segment buffer.
-void readSegment(j_decompress_ptr cinfo, long length) {
-  auto* s = static_cast<JpegState*>(cinfo->client_data);
-  jpeg_source_mgr* src = cinfo->src;
-  for (long done = 0; done < length;) {
-    if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
-    const std::size_t piece = std::min(src->bytes_in_buffer, std::size_t(length - done));
-    std::memcpy(s->segment + done, src->next_input_byte, piece);
-    src->next_input_byte += piece;
-    src->bytes_in_buffer -= piece;
-    done += long(piece);
-  }
-}
-
-// APP1 segments are read until one gives the EXIF orientation, and skipped after it:
-// kept, as libjpeg keeps the segments it is asked to save, a file made of many would fill
-// the memory before the picture is even counted.
-boolean readApp1(j_decompress_ptr cinfo) {
-  auto* s = static_cast<JpegState*>(cinfo->client_data);
-  const long length = segmentLength(cinfo);
-  if (length <= 0) return TRUE;
-  if (s->orientation) {
-    (*cinfo->src->skip_input_data)(cinfo, length);
-    return TRUE;
-  }
-  readSegment(cinfo, length);
-  s->orientation = exifOrientation(s->segment, std::size_t(length));
-  return TRUE;
-}
-
-// APP2 segments carry the ICC profile in numbered pieces. They are kept up to a bound, for
-// the same reason as APP1's; a profile past it, or with pieces that do not fit together, is
-// dropped (the picture then shows as stored).
-boolean readApp2(j_decompress_ptr cinfo) {
-  auto* s = static_cast<JpegState*>(cinfo->client_data);
-  const long length = segmentLength(cinfo);
-  if (length <= 0) return TRUE;
-  const long header = long(sizeof kIccId) + 2;
-  if (s->iccBad || length <= header) {
-    (*cinfo->src->skip_input_data)(cinfo, length);
-    return TRUE;
-  }
-  readSegment(cinfo, length);
-  if (std::memcmp(s->segment, kIccId, sizeof kIccId) != 0) return TRUE;
-  const int number = s->segment[sizeof kIccId], count = s->segment[sizeof kIccId + 1];
-  const auto size = unsigned(length - header);
-  if (count == 0 || (s->iccCount && count != s->iccCount) || number == 0 || number > count ||
-      s->iccLength[number] || s->iccSize + size > kMaxProfileBytes) {
-    s->iccBad = true;
-    return TRUE;
-  }
-  auto* grown = static_cast<JOCTET*>(std::realloc(s->icc, s->iccSize + size));
-  if (!grown) {
-    s->iccBad = true;
-    return TRUE;
-  }
-  s->icc = grown;
-  std::memcpy(s->icc + s->iccSize, s->segment + header, size);
-  s->iccCount = count;
-  s->iccOffset[number] = s->iccSize;
-  s->iccLength[number] = size;
-  s->iccSize += size;
-  return TRUE;
-}
-
-// The ICC profile the APP2 segments held, its pieces in order; empty when there is none whole.
-QByteArray iccProfile(const JpegState& s) {
-  QByteArray profile;
-  if (s.iccBad || s.iccCount == 0) return profile;
-  for (int number = 1; number <= s.iccCount; ++number) {
-    if (!s.iccLength[number]) return {};
-    profile.append(reinterpret_cast<const char*>(s.icc + s.iccOffset[number]),
-                   qsizetype(s.iccLength[number]));
-  }
-  return profile;
-}
-
 void readHeader(JpegState& s) {
   jpeg_create_decompress(&s.cinfo);
   if (s.source.fd >= 0) {
@@ -216,8 +116,7 @@ void readHeader(JpegState& s) {
   } else {
     jpeg_mem_src(&s.cinfo, s.data, s.size);
   }
-  jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + 1, readApp1);
-  jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + 2, readApp2);
+  readMarkers(s.cinfo, s.markers);
   jpeg_read_header(&s.cinfo, TRUE);
   s.multiScan = jpeg_has_multiple_scans(&s.cinfo);
 }
@@ -310,7 +209,6 @@ class JpegDecoder {
     s_.cinfo.err = jpeg_std_error(&s_.err);
     s_.err.error_exit = errorExit;
     s_.err.emit_message = emitMessage;
-    s_.cinfo.client_data = &s_;
     s_.source.fd = -1;
     s_.abandon.flag = options.abandon;
   }
@@ -328,10 +226,7 @@ class JpegDecoder {
   }
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
-  ~JpegDecoder() {
-    jpeg_destroy_decompress(&s_.cinfo);  // safe in every state, even uncreated
-    std::free(s_.icc);
-  }
+  ~JpegDecoder() { jpeg_destroy_decompress(&s_.cinfo); }  // safe in every state, even uncreated
 
   Picture decode();
 
@@ -598,7 +493,7 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
 
 Picture JpegDecoder::decode() {
   run(readHeader);
-  const int orientation = s_.orientation ? s_.orientation : 1;
+  const int orientation = s_.markers.orientation ? s_.markers.orientation : 1;
   const int num = chooseScale(orientation);
   const long long width = (s_.cinfo.image_width * num + 7) / 8;
   const long long height = (s_.cinfo.image_height * num + 7) / 8;
@@ -611,7 +506,7 @@ Picture JpegDecoder::decode() {
   s_.cinfo.out_color_space = cmyk_ ? JCS_CMYK : kDisplaySpace;
   // A profile that cannot be used leaves the picture as it is stored: never a reason to
   // fail. CMYK and grey pictures keep their own conversion.
-  if (!cmyk_ && s_.cinfo.num_components == 3) toSrgb_ = ToSrgb::fromIccProfile(iccProfile(s_));
+  if (!cmyk_ && s_.cinfo.num_components == 3) toSrgb_ = ToSrgb::fromIccProfile(s_.markers.icc.profile());
   // Files of several scans go through buffered-image mode, so that the scans can be
   // counted and, for incremental display, each one shown as a whole picture.
   s_.cinfo.buffered_image = s_.multiScan;
