@@ -20,6 +20,7 @@
 #include "filesource.h"
 #include "jpeg.h"
 #include "markers.h"
+#include "workbounds.h"
 #include "picture.h"
 
 namespace picture {
@@ -27,18 +28,6 @@ namespace picture {
 namespace {
 
 constexpr long long kMaxPixels = 100'000'000;  // of the decoded picture, at the chosen scale
-constexpr int kMaxScans = 100;                 // bounds the work a small hostile file can cause
-// The work of a file of several scans, in blocks visited: each scan visits the blocks of
-// its components, each output pass every block. A real progressive photo visits each block
-// about ten times with the passes shown on the way, whatever its size; a small file whose
-// scans (runs of empty blocks, a few bytes each) visit a large picture's blocks again and
-// again stops where the work passes that and what its bytes account for.
-constexpr long long kVisitsPerBlock = 12;
-constexpr long long kVisitsPerByte = 16;
-// Restart intervals cut short that a file may have: a damaged one loses a few, and the
-// decode goes on at the next; one of nothing but restart markers would be decoded from
-// nothing, interval after interval.
-constexpr int kMaxCutIntervals = 8;
 constexpr int kStripRows = 16;                 // rows decoded at a time when not in place
 constexpr QRgb kNotYetDecoded = 0xff808080;
 
@@ -68,10 +57,9 @@ struct JpegState {
   // A scan was cut short: a marker other than a restart came where more of its data was due.
   // The decode ends there.
   bool dataEnded;
-  int cutIntervals;
   JDIMENSION endedAt;  // the iMCU rows the first scan had reached then; 0: not in the first scan
   bool tooManyScans;
-  long long blockVisits;
+  WorkBounds work;
   bool workEnded;  // the scans that came would pass the work a file of this size may cause
   Markers markers;
 };
@@ -96,7 +84,7 @@ void emitMessage(j_common_ptr cinfo, int level) {
   JpegState& s = stateOf(cinfo);
   const int marker = s.cinfo.unread_marker;
   const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7 && s.cinfo.restart_interval;
-  if (!restart || ++s.cutIntervals > kMaxCutIntervals) s.dataEnded = true;
+  if (!restart || s.work.cutEndsData()) s.dataEnded = true;
 }
 
 using Step = void (*)(JpegState&);
@@ -159,15 +147,14 @@ void consumeScan(JpegState& s) {
   for (;;) {
     if (s.abandon.now()) return;
     const int result = jpeg_consume_input(&s.cinfo);
-    if (result == JPEG_REACHED_SOS && s.cinfo.input_scan_number > kMaxScans) {
+    if (result == JPEG_REACHED_SOS && WorkBounds::tooManyScans(s.cinfo.input_scan_number)) {
       s.tooManyScans = true;
       return;
     }
     if (result == JPEG_REACHED_SOS) {
-      s.blockVisits += scanBlocks(s.cinfo);
+      s.work.visit(scanBlocks(s.cinfo));
       const long long bytes = s.source.fd >= 0 ? s.source.bytesRead : (long long)(s.size);
-      s.workEnded =
-          s.blockVisits > kVisitsPerBlock * pictureBlocks(s.cinfo) + kVisitsPerByte * bytes;
+      s.workEnded = s.work.workEnded(pictureBlocks(s.cinfo), bytes);
     }
     if (result == JPEG_REACHED_SOS || result == JPEG_REACHED_EOI || result == JPEG_SUSPENDED) {
       s.consumed = result;
@@ -517,7 +504,7 @@ Picture JpegDecoder::decode() {
   prepareOutput(orientation);
 
   const bool reporting = bool(options_.progress);
-  s_.blockVisits = scanBlocks(s_.cinfo);
+  s_.work.visit(scanBlocks(s_.cinfo));
   if (!s_.multiScan) {
     if (reporting) image_.fill(kNotYetDecoded);
     readPass(reporting, int(s_.cinfo.output_height));
@@ -536,7 +523,7 @@ Picture JpegDecoder::decode() {
       const bool shown =
           reporting && (complete & (complete - 1)) == 0 && (complete & 0x55555555) != 0;
       if (last || shown) {
-        s_.blockVisits += pictureBlocks(s_.cinfo);
+        s_.work.visit(pictureBlocks(s_.cinfo));
         s_.cinfo.do_block_smoothing = last;
         s_.cinfo.dct_method = last ? JDCT_DEFAULT : JDCT_FASTEST;
         run(startOutput);
