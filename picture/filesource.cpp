@@ -1,11 +1,10 @@
 #include "filesource.h"
 
+#include <jerror.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-
-#include <jerror.h>
 
 #include "jpeg.h"
 

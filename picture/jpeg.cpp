@@ -20,8 +20,9 @@
 #include "filesource.h"
 #include "jpeg.h"
 #include "markers.h"
-#include "workbounds.h"
+#include "orientation.h"
 #include "picture.h"
+#include "workbounds.h"
 
 namespace picture {
 
@@ -53,7 +54,7 @@ struct JpegState {
   JSAMPARRAY rows;  // readRows: where the next rowCount rows go
   JDIMENSION rowCount;
   JDIMENSION rowsRead;  // of them
-  int consumed;  // consumeScan: JPEG_REACHED_SOS or JPEG_REACHED_EOI
+  int consumed;         // consumeScan: JPEG_REACHED_SOS or JPEG_REACHED_EOI
   // A scan was cut short: a marker other than a restart came where more of its data was due.
   // The decode ends there.
   bool dataEnded;
@@ -187,8 +188,6 @@ void cmykToDisplay(JSAMPROW row, JDIMENSION width, bool inverted) {
   }
 }
 
-QSize upright(QSize size, int orientation) { return orientation >= 5 ? size.transposed() : size; }
-
 class JpegDecoder {
  public:
   JpegDecoder(const std::string& name, const LoadOptions& options)
@@ -252,7 +251,6 @@ class JpegDecoder {
   void placeRow(int row, const QRgb* pixels);
   void fillRest();
   int outputRows() const;
-  QRect uprightRows(int from, int to) const;
   void show(const QRect& changed);
 
   const std::string& name_;
@@ -358,29 +356,7 @@ void JpegDecoder::prepareOutput(int orientation) {
   rows_.resize(kStripRows);
   for (int r = 0; r < kStripRows; ++r)
     rows_[r] = reinterpret_cast<JSAMPROW>(strip_.data() + std::ptrdiff_t(r) * width);
-  if (orientation == 1) {
-    origin_ = bits;
-    rowStep_ = stride;
-    colStep_ = 1;
-    return;
-  }
-  const std::ptrdiff_t lastX = stored_.width() - 1, lastY = stored_.height() - 1;
-  struct Placement {
-    std::ptrdiff_t origin, rowStep, colStep;
-  };
-  // EXIF: 2 mirrored, 3 turned half round, 4 flipped, 5 transposed, 6 turned a quarter
-  // clockwise, 7 transversed, 8 turned a quarter anticlockwise. Turned images are
-  // height wide, so there a stored row becomes a column.
-  const Placement placements[] = {
-      {lastX, stride, -1},                    // 2
-      {lastY * stride + lastX, -stride, -1},  // 3
-      {lastY * stride, -stride, 1},           // 4
-      {0, 1, stride},                         // 5
-      {lastY, -1, stride},                    // 6
-      {lastX * stride + lastY, -1, -stride},  // 7
-      {lastX * stride, 1, -stride},           // 8
-  };
-  const Placement& p = placements[orientation - 2];
+  const Placement p = placementOf(stored_, stride, orientation);
   origin_ = bits + p.origin;
   rowStep_ = p.rowStep;
   colStep_ = p.colStep;
@@ -419,14 +395,6 @@ int JpegDecoder::outputRows() const {
 #endif
   return int(std::min<long long>(height,
                                  (long long)(s_.endedAt) * s_.cinfo.max_v_samp_factor * blockRows));
-}
-
-// Where stored rows from..to-1 lie in the upright picture.
-QRect JpegDecoder::uprightRows(int from, int to) const {
-  const int o = orientation_;
-  const int first = o == 3 || o == 4 || o == 6 || o == 7 ? stored_.height() - to : from;
-  return o >= 5 ? QRect(first, 0, to - from, stored_.width())
-                : QRect(0, first, stored_.width(), to - from);
 }
 
 // Puts what changed in the screen's colours, and shows it to incremental display. Its
@@ -471,7 +439,7 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
     y += got;
     if (got < count) break;  // the data has ended
     if (reportRows && y >= nextReport && y < height) {
-      show(uprightRows(shownRows_, placed_));
+      show(uprightRows(stored_, orientation_, shownRows_, placed_));
       shownRows_ = placed_;
       nextReport = y + reportStep;
     }
@@ -493,7 +461,8 @@ Picture JpegDecoder::decode() {
   s_.cinfo.out_color_space = cmyk_ ? JCS_CMYK : kDisplaySpace;
   // A profile that cannot be used leaves the picture as it is stored: never a reason to
   // fail. CMYK and grey pictures keep their own conversion.
-  if (!cmyk_ && s_.cinfo.num_components == 3) toSrgb_ = ToSrgb::fromIccProfile(s_.markers.icc.profile());
+  if (!cmyk_ && s_.cinfo.num_components == 3)
+    toSrgb_ = ToSrgb::fromIccProfile(s_.markers.icc.profile());
   // Files of several scans go through buffered-image mode, so that the scans can be
   // counted and, for incremental display, each one shown as a whole picture.
   s_.cinfo.buffered_image = s_.multiScan;
@@ -537,7 +506,8 @@ Picture JpegDecoder::decode() {
   }
   if (placed_ < stored_.height()) fillRest();
   // The rest, which the last call of incremental display shows: the finished picture.
-  show(s_.multiScan ? image_.rect() : uprightRows(shownRows_, stored_.height()));
+  show(s_.multiScan ? image_.rect()
+                    : uprightRows(stored_, orientation_, shownRows_, stored_.height()));
   // No jpeg_finish_decompress: every row is out, and reading on to the end would only
   // turn junk after the picture into an error.
   Picture picture;
