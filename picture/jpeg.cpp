@@ -16,6 +16,7 @@
 
 #include "areascale.h"
 #include "budget.h"
+#include "libjpegmemory.h"
 #include "colourprofile.h"
 #include "filesource.h"
 #include "jpeg.h"
