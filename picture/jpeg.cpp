@@ -16,10 +16,10 @@
 
 #include "areascale.h"
 #include "budget.h"
-#include "libjpegmemory.h"
 #include "colourprofile.h"
 #include "filesource.h"
 #include "jpeg.h"
+#include "libjpegmemory.h"
 #include "markers.h"
 #include "orientation.h"
 #include "picture.h"
@@ -191,21 +191,22 @@ void cmykToDisplay(JSAMPROW row, JDIMENSION width, bool inverted) {
 
 class JpegDecoder {
  public:
-  JpegDecoder(const std::string& name, const LoadOptions& options)
-      : name_(name), options_(options) {
+  JpegDecoder(const std::string& name, const LoadOptions& options, LibjpegEstimate estimate)
+      : name_(name), options_(options), estimate_(estimate) {
     s_.cinfo.err = jpeg_std_error(&s_.err);
     s_.err.error_exit = errorExit;
     s_.err.emit_message = emitMessage;
     s_.source.fd = -1;
     s_.abandon.flag = options.abandon;
   }
-  JpegDecoder(const QByteArray& bytes, const std::string& name, const LoadOptions& options)
-      : JpegDecoder(name, options) {
+  JpegDecoder(const QByteArray& bytes, const std::string& name, const LoadOptions& options,
+              LibjpegEstimate estimate)
+      : JpegDecoder(name, options, estimate) {
     s_.data = reinterpret_cast<const unsigned char*>(bytes.constData());
     s_.size = static_cast<unsigned long>(bytes.size());
   }
   JpegDecoder(int fd, const std::string& name, const LoadOptions& options)
-      : JpegDecoder(name, options) {
+      : JpegDecoder(name, options, libjpegBytes) {
     buffer_.resize(kReadSize);
     s_.source.fd = fd;
     s_.source.buffer = buffer_.data();
@@ -256,6 +257,7 @@ class JpegDecoder {
 
   const std::string& name_;
   const LoadOptions& options_;
+  const LibjpegEstimate estimate_;
   JpegState s_{};
   std::vector<JOCTET> buffer_;
   std::size_t need_ = 0;  // of the budget, for the decode as planned
@@ -326,7 +328,7 @@ std::size_t JpegDecoder::ownBytes(int orientation) const {
 
 // Claims the decode's memory before anything large is allocated; libjpeg is held to its part.
 void JpegDecoder::claimMemory(int orientation) {
-  const std::size_t libjpeg = libjpegBytes(s_.cinfo);
+  const std::size_t libjpeg = estimate_(s_.cinfo);
   need_ = libjpeg + ownBytes(orientation);
   MemoryBudget& budget = MemoryBudget::decodes();
   std::optional<MemoryBudget::Claim> claim =
@@ -508,7 +510,7 @@ Picture JpegDecoder::decode() {
   if (placed_ < stored_.height()) fillRest();
   // The rest, which the last call of incremental display shows: the finished picture.
   show(s_.multiScan ? image_.rect()
-                    : uprightRows(stored_, orientation_, shownRows_, stored_.height()));
+                              : uprightRows(stored_, orientation_, shownRows_, stored_.height()));
   // No jpeg_finish_decompress: every row is out, and reading on to the end would only
   // turn junk after the picture into an error.
   Picture picture;
@@ -522,7 +524,12 @@ Picture JpegDecoder::decode() {
 
 Picture loadPictureFromMemory(const QByteArray& bytes, const std::string& displayName,
                               const LoadOptions& options) {
-  return JpegDecoder(bytes, displayName, options).decode();
+  return decodeJpegBytes(bytes, displayName, options, libjpegBytes);
+}
+
+Picture decodeJpegBytes(const QByteArray& bytes, const std::string& displayName,
+                        const LoadOptions& options, LibjpegEstimate estimate) {
+  return JpegDecoder(bytes, displayName, options, estimate).decode();
 }
 
 Picture decodeJpegFile(int fd, const std::string& displayName, const LoadOptions& options) {
