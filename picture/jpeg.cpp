@@ -253,7 +253,7 @@ class JpegDecoder {
   void placeRow(int row, const QRgb* pixels);
   void fillRest();
   int outputRows() const;
-  void show(const QRect& changed);
+  void convertAndShow(const QRect& changed);
 
   const std::string& name_;
   const LoadOptions& options_;
@@ -402,7 +402,7 @@ int JpegDecoder::outputRows() const {
 
 // Puts what changed in the screen's colours, and shows it to incremental display. Its
 // first call shows the whole picture: the rows not yet decoded are new there too.
-void JpegDecoder::show(const QRect& changed) {
+void JpegDecoder::convertAndShow(const QRect& changed) {
   if (toSrgb_) toSrgb_->apply(image_, changed);
   if (!options_.progress) return;
   options_.progress(image_, reported_ ? changed : image_.rect());
@@ -442,7 +442,7 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
     y += got;
     if (got < count) break;  // the data has ended
     if (reportRows && y >= nextReport && y < height) {
-      show(uprightRows(stored_, orientation_, shownRows_, placed_));
+      convertAndShow(uprightRows(stored_, orientation_, shownRows_, placed_));
       shownRows_ = placed_;
       nextReport = y + reportStep;
     }
@@ -504,12 +504,12 @@ Picture JpegDecoder::decode() {
         if (!s_.dataEnded) run(finishOutput);
       }
       if (last) break;
-      if (shown) show(image_.rect());
+      if (shown) convertAndShow(image_.rect());
     }
   }
   if (placed_ < stored_.height()) fillRest();
   // The rest, which the last call of incremental display shows: the finished picture.
-  show(s_.multiScan ? image_.rect()
+  convertAndShow(s_.multiScan ? image_.rect()
                               : uprightRows(stored_, orientation_, shownRows_, stored_.height()));
   // No jpeg_finish_decompress: every row is out, and reading on to the end would only
   // turn junk after the picture into an error.
