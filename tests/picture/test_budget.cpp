@@ -11,10 +11,11 @@
 // clang-format on
 
 #include "budget.h"
-#include "libjpegmemory.h"
 #include "cost.h"
 #include "fixtures.h"
+#include "jpeg.h"
 #include "jpegtools.h"
+#include "libjpegmemory.h"
 #include "picture.h"
 
 using fixtures::JpegSpec;
@@ -156,6 +157,28 @@ class TestBudget : public QObject {
     qInfo("claimed %zu MiB, peak %lld MiB", claimed / kMiB, cost.peakMiB);
     QVERIFY2(cost.peakMiB <= fixtures::resident(qint64(claimed / kMiB)) + 2,
              qPrintable(QStringLiteral("%1 MiB claimed").arg(claimed / kMiB)));
+  }
+
+  // libjpeg is held to what was claimed for it: given an estimate 1 MiB short of what it
+  // allocates, the decode ends in the memory fault where libjpeg would allocate past the
+  // claim, not in a picture.
+  void holdsLibjpegToItsClaim() {
+    const QByteArray jpeg =
+        fixtures::makeJpeg({.width = 4000, .height = 3000, .progressive = true});
+    // Its coefficients alone, less 1 MiB: short of what it allocates, whatever the rest takes.
+    const picture::LibjpegEstimate oneMiBShort = [](const jpeg_decompress_struct& cinfo) {
+      jpeg_decompress_struct unbuffered = cinfo;
+      unbuffered.buffered_image = FALSE;
+      return picture::libjpegBytes(cinfo) - picture::libjpegBytes(unbuffered) - kMiB;
+    };
+    std::optional<picture::Fault> fault;
+    try {
+      picture::decodeJpegBytes(jpeg, "x", LoadOptions(), oneMiBShort);
+    } catch (const picture::PictureError& e) {
+      fault = e.fault();
+    }
+    QCOMPARE(fault, std::optional(picture::Fault::TooMuchMemory));
+    QCOMPARE(MemoryBudget::decodes().used(), std::size_t(0));
   }
 
   void keepsNoSegmentItDoesNotNeed_data() {
