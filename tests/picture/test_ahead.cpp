@@ -20,6 +20,7 @@
 #include "budget.h"
 #include "cost.h"
 #include "fixtures.h"
+#include "guarded.h"
 #include "picture.h"
 
 using picture::DecodeAhead;
@@ -342,5 +343,5 @@ class TestAhead : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestAhead)
+QUILLORA_GUILESS_TEST_MAIN(TestAhead)
 #include "test_ahead.moc"

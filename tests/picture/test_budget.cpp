@@ -13,6 +13,7 @@
 #include "budget.h"
 #include "cost.h"
 #include "fixtures.h"
+#include "guarded.h"
 #include "jpeg.h"
 #include "jpegtools.h"
 #include "libjpegmemory.h"
@@ -228,5 +229,5 @@ class TestBudget : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestBudget)
+QUILLORA_GUILESS_TEST_MAIN(TestBudget)
 #include "test_budget.moc"

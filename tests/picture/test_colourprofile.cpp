@@ -11,6 +11,7 @@
 
 #include "colourprofile.h"
 #include "fixtures.h"
+#include "guarded.h"
 #include "jpegtools.h"
 #include "picture.h"
 
@@ -176,5 +177,5 @@ class TestColourProfile : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestColourProfile)
+QUILLORA_GUILESS_TEST_MAIN(TestColourProfile)
 #include "test_colourprofile.moc"

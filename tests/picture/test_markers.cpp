@@ -2,6 +2,7 @@
 // profile only when they fit together, and a profile past the bound is dropped.
 #include <QtTest>
 
+#include "guarded.h"
 #include "markers.h"
 
 using picture::IccPieces;
@@ -75,5 +76,5 @@ class TestMarkers : public QObject {
   }
 };
 
-QTEST_APPLESS_MAIN(TestMarkers)
+QUILLORA_APPLESS_TEST_MAIN(TestMarkers)
 #include "test_markers.moc"

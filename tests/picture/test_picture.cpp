@@ -23,6 +23,7 @@
 #include "cost.h"
 #include "exif.h"
 #include "fixtures.h"
+#include "guarded.h"
 #include "jpegtools.h"
 #include "picture.h"
 
@@ -873,5 +874,5 @@ class TestPicture : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestPicture)
+QUILLORA_GUILESS_TEST_MAIN(TestPicture)
 #include "test_picture.moc"

@@ -2,6 +2,7 @@
 // against what the file's bytes account for, and restart intervals cut short.
 #include <QtTest>
 
+#include "guarded.h"
 #include "workbounds.h"
 
 using picture::WorkBounds;
@@ -54,5 +55,5 @@ class TestWorkBounds : public QObject {
   }
 };
 
-QTEST_APPLESS_MAIN(TestWorkBounds)
+QUILLORA_APPLESS_TEST_MAIN(TestWorkBounds)
 #include "test_workbounds.moc"
