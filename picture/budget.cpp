@@ -1,6 +1,9 @@
 #include "budget.h"
 
 #include <algorithm>
+#include <fstream>
+#include <limits>
+#include <string>
 
 namespace picture {
 
@@ -13,14 +16,17 @@ MemoryBudget::Claim::~Claim() {
   if (budget_) budget_->release(*this);
 }
 
-std::optional<MemoryBudget::Claim> MemoryBudget::claim(std::size_t bytes) {
+std::optional<MemoryBudget::Claim> MemoryBudget::claim(std::size_t bytes, bool beyondTotal) {
+  const std::size_t limit =
+      beyondTotal && bytes > total_ ? std::max(total_, machineAvailable() / 2) : total_;
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (bytes <= total_ - used_) {
+    if (used_ <= limit && bytes <= limit - used_) {
       used_ += bytes;
       return Claim(this, bytes, nullptr);
     }
-    if (bytes > total_ - (used_ - yielding_)) return std::nullopt;
+    const std::size_t kept = used_ - yielding_;  // what no yield gives back
+    if (kept > limit || bytes > limit - kept) return std::nullopt;
     for (std::atomic<bool>* flag : yieldFlags_) flag->store(true);
     released_.wait(lock);
   }
@@ -29,7 +35,7 @@ std::optional<MemoryBudget::Claim> MemoryBudget::claim(std::size_t bytes) {
 std::optional<MemoryBudget::Claim> MemoryBudget::claimYielding(std::size_t bytes,
                                                                std::atomic<bool>& yield) {
   const std::lock_guard lock(mutex_);
-  if (bytes > total_ - used_) return std::nullopt;
+  if (used_ > total_ || bytes > total_ - used_) return std::nullopt;
   used_ += bytes;
   yielding_ += bytes;
   yieldFlags_.push_back(&yield);
@@ -56,6 +62,17 @@ void MemoryBudget::release(const Claim& claim) {
 MemoryBudget& MemoryBudget::decodes() {
   static MemoryBudget budget;
   return budget;
+}
+
+std::size_t MemoryBudget::machineAvailable() {
+  std::ifstream meminfo("/proc/meminfo");
+  for (std::string field; meminfo >> field;) {
+    unsigned long long kib = 0;
+    meminfo >> kib;
+    if (field == "MemAvailable:") return std::size_t(kib) << 10;
+    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return 0;
 }
 
 }  // namespace picture
