@@ -103,6 +103,23 @@ class TestBudget : public QObject {
     QVERIFY(!yield);
   }
 
+  // A real photo loaded for display may need more than the total: up to half of what the
+  // machine has available. Work that yields never passes the total.
+  void displayPassesTheTotalOnlyWhenAllowed() {
+    MemoryBudget budget(100);
+    QVERIFY(!budget.claim(150));
+    const std::optional<MemoryBudget::Claim> big = budget.claim(150, true);
+    QVERIFY(big);
+    QCOMPARE(budget.used(), std::size_t(150));
+    std::atomic<bool> yield = false;
+    QVERIFY(!budget.claimYielding(1, yield));
+    QVERIFY(!budget.claim(1));
+    const std::size_t available = MemoryBudget::machineAvailable();
+    QVERIFY(available > 0);
+    QVERIFY(!budget.claim(available / 2, true));  // with the 150 held, past half of it
+    QVERIFY(budget.claim(available / 2 - 150, true));
+  }
+
   // Buffered-image mode adds the whole picture's coefficients: 128 bytes a block, in rows
   // of whole MCUs.
   void countsTheCoefficients_data() {

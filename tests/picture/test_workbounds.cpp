@@ -31,6 +31,27 @@ class TestWorkBounds : public QObject {
     QCOMPARE(WorkBounds::tooManyScans(scan), tooMany);
   }
 
+  // A real photo's bytes could hold its blocks; a small file claiming a large picture's
+  // cannot: sixteen blocks a byte at the most.
+  void tellsARealPhotoByItsBytes_data() {
+    QTest::addColumn<qint64>("blocks");
+    QTest::addColumn<qint64>("fileBytes");
+    QTest::addColumn<bool>("accounted");
+    // 8000 x 6000, 4:4:4: 2.25 million blocks.
+    QTest::newRow("a photo of 1.1 MB") << qint64(2'250'000) << qint64(1'100'000) << true;
+    QTest::newRow("sixteen blocks a byte") << qint64(1600) << qint64(100) << true;
+    QTest::newRow("one block more") << qint64(1601) << qint64(100) << false;
+    // 16000 x 16000, 4:2:0, from a 64 x 48 progressive of 3 KB.
+    QTest::newRow("a small file claiming 16000 x 16000")
+        << qint64(6'000'000) << qint64(3'000) << false;
+  }
+  void tellsARealPhotoByItsBytes() {
+    QFETCH(qint64, blocks);
+    QFETCH(qint64, fileBytes);
+    QFETCH(bool, accounted);
+    QCOMPARE(WorkBounds::bytesAccountFor(blocks, fileBytes), accounted);
+  }
+
   // Twelve visits of each block, and sixteen for each byte of the file.
   void endsTheWorkPastWhatThePictureAndItsBytesAccountFor_data() {
     QTest::addColumn<qint64>("visits");
