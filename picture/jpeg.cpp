@@ -213,6 +213,7 @@ class JpegDecoder {
     s_.source.fd = fd;
     s_.source.buffer = buffer_.data();
     s_.source.abandon = &s_.abandon;
+    s_.source.limit = kMaxFileBytes;
   }
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
