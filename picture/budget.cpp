@@ -1,12 +1,9 @@
 #include "budget.h"
 
 #include <algorithm>
-#include <cstdint>
-
-// clang-format off
-#include <cstdio>  // jpeglib.h needs FILE
-#include <jpeglib.h>
-// clang-format on
+#include <fstream>
+#include <limits>
+#include <string>
 
 namespace picture {
 
@@ -19,14 +16,17 @@ MemoryBudget::Claim::~Claim() {
   if (budget_) budget_->release(*this);
 }
 
-std::optional<MemoryBudget::Claim> MemoryBudget::claim(std::size_t bytes) {
+std::optional<MemoryBudget::Claim> MemoryBudget::claim(std::size_t bytes, bool beyondTotal) {
+  const std::size_t limit =
+      beyondTotal && bytes > total_ ? std::max(total_, machineAvailable() / 2) : total_;
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (bytes <= total_ - used_) {
+    if (used_ <= limit && bytes <= limit - used_) {
       used_ += bytes;
       return Claim(this, bytes, nullptr);
     }
-    if (bytes > total_ - (used_ - yielding_)) return std::nullopt;
+    const std::size_t kept = used_ - yielding_;  // what no yield gives back
+    if (kept > limit || bytes > limit - kept) return std::nullopt;
     for (std::atomic<bool>* flag : yieldFlags_) flag->store(true);
     released_.wait(lock);
   }
@@ -35,7 +35,7 @@ std::optional<MemoryBudget::Claim> MemoryBudget::claim(std::size_t bytes) {
 std::optional<MemoryBudget::Claim> MemoryBudget::claimYielding(std::size_t bytes,
                                                                std::atomic<bool>& yield) {
   const std::lock_guard lock(mutex_);
-  if (bytes > total_ - used_) return std::nullopt;
+  if (used_ > total_ || bytes > total_ - used_) return std::nullopt;
   used_ += bytes;
   yielding_ += bytes;
   yieldFlags_.push_back(&yield);
@@ -64,35 +64,15 @@ MemoryBudget& MemoryBudget::decodes() {
   return budget;
 }
 
-namespace {
-
-std::uint64_t roundUp(std::uint64_t n, std::uint64_t multiple) {
-  return (n + multiple - 1) / multiple * multiple;
-}
-
-}  // namespace
-
-std::size_t libjpegBytes(const jpeg_decompress_struct& cinfo) {
-  std::uint64_t bytes = 1 << 20;  // tables, the entropy decoder's state, small objects
-  for (int c = 0; c < cinfo.num_components; ++c) {
-    const jpeg_component_info& comp = cinfo.comp_info[c];
-    if (cinfo.buffered_image) {
-      // The whole picture's coefficients, in rows of whole MCUs.
-      bytes += roundUp(comp.width_in_blocks, comp.h_samp_factor) *
-               roundUp(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
-    }
-#if JPEG_LIB_VERSION >= 70
-    const std::uint64_t scaledWidth = comp.DCT_h_scaled_size, scaledHeight = comp.DCT_v_scaled_size;
-#else
-    const std::uint64_t scaledWidth = comp.DCT_scaled_size, scaledHeight = comp.DCT_scaled_size;
-#endif
-    // Its sample rows: the main buffer's row groups with their context, and the upsampler's.
-    bytes +=
-        4 * std::uint64_t(comp.width_in_blocks) * scaledWidth * comp.v_samp_factor * scaledHeight;
+std::size_t MemoryBudget::machineAvailable() {
+  std::ifstream meminfo("/proc/meminfo");
+  for (std::string field; meminfo >> field;) {
+    unsigned long long kib = 0;
+    meminfo >> kib;
+    if (field == "MemAvailable:") return std::size_t(kib) << 10;
+    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   }
-  // The upsampled rows of the whole width, before the colour conversion.
-  bytes += 2 * std::uint64_t(cinfo.output_width) * cinfo.num_components * cinfo.max_v_samp_factor;
-  return std::size_t(std::min<std::uint64_t>(bytes, SIZE_MAX));
+  return 0;
 }
 
 }  // namespace picture

@@ -1,6 +1,7 @@
 // One budget of memory for the pictures being decoded: the one loaded for display and the
-// one decoded ahead hold no more than it together. A decode claims what it will allocate,
-// counted from the header, before it allocates anything large.
+// one decoded ahead hold no more than it together, unless a real photo loaded for display
+// needs more and the machine has it. A decode claims what it will allocate, counted from
+// the header, before it allocates anything large.
 #pragma once
 
 #include <atomic>
@@ -9,8 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <vector>
-
-struct jpeg_decompress_struct;
 
 namespace picture {
 
@@ -42,10 +41,12 @@ class MemoryBudget {
 
   // For a picture loaded for display. When what is free is not enough, the claims that
   // yield are asked to (their work stops at its next check and ends them) and this waits
-  // for them. Nothing when the bytes pass what the other claims leave.
-  std::optional<Claim> claim(std::size_t bytes);
-  // For work that can be dropped: only from what is free now. While the claim is held,
-  // yield is set when a claim for display needs the room.
+  // for them. Nothing when the bytes pass what the other claims leave. With beyondTotal
+  // (a real photo, not a small file claiming a large picture), a claim of more than the
+  // total may take up to half of the memory the machine has available now.
+  std::optional<Claim> claim(std::size_t bytes, bool beyondTotal = false);
+  // For work that can be dropped: only from what is free now within the total. While the
+  // claim is held, yield is set when a claim for display needs the room.
   std::optional<Claim> claimYielding(std::size_t bytes, std::atomic<bool>& yield);
 
   std::size_t total() const { return total_; }
@@ -53,6 +54,9 @@ class MemoryBudget {
 
   // The budget of this process's decodes.
   static MemoryBudget& decodes();
+
+  // The memory the machine has available now (MemAvailable), in bytes; 0 when unknown.
+  static std::size_t machineAvailable();
 
  private:
   void release(const Claim& claim);
@@ -63,10 +67,5 @@ class MemoryBudget {
   std::size_t used_ = 0, yielding_ = 0;  // of which the yielding claims hold
   std::vector<std::atomic<bool>*> yieldFlags_;
 };
-
-// What libjpeg allocates to decode with the settings in cinfo (its header read and its
-// output dimensions calculated): the coefficients of the whole picture when it decodes in
-// buffered-image mode, its sample rows, and its tables and small objects.
-std::size_t libjpegBytes(const jpeg_decompress_struct& cinfo);
 
 }  // namespace picture

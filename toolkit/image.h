@@ -81,7 +81,7 @@ class Image : public QWidget {
  private:
   picture::LoadOptions loadOptions() const;
   void load(const std::string& hostPath, const std::string& displayName);
-  void takePicture(picture::Picture& loaded);
+  void takePicture(picture::Picture& loaded) const;
   // Takes in a built-in picture decoding in the background, if there is one.
   void settle() const;
   QSize deviceSize() const;
@@ -89,15 +89,17 @@ class Image : public QWidget {
   QRect partOfControl(const QRect& part, QSize imageSize) const;
   void drawPicture(QPainter& painter, const QImage& image, QSize pictureSize);
 
-  QImage image_;
-  QSize pictureSize_;
-  std::future<picture::Picture> resource_;  // a built-in picture being decoded
+  // Mutable: a built-in picture decoding in the background is taken in when first asked
+  // for, by the const getters too.
+  mutable QImage image_;
+  mutable QSize pictureSize_;
+  mutable std::future<picture::Picture> resource_;  // a built-in picture being decoded
   std::string hostPath_, displayName_;  // for decoding again when the control grows
   // Incremental display: the picture being decoded, drawn by synchronous repaints of
   // the parts that changed.
   const QImage* partial_ = nullptr;
   // The decoded picture scaled to the drawn size, made once per size.
-  QImage scaled_;
+  mutable QImage scaled_;
   std::unique_ptr<picture::DecodeAhead> ahead_;  // made by the first DecodeAhead
   std::string aheadPath_;                        // the drive-form path last asked for
   Cursor cursor_ = Cursor::crArrow;

@@ -13,6 +13,7 @@
 
 #include "errors.h"
 #include "fixtures.h"
+#include "guarded.h"
 #include "jpegtools.h"
 #include "picture.h"
 
@@ -203,5 +204,5 @@ class TestErrors : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestErrors)
+QUILLORA_GUILESS_TEST_MAIN(TestErrors)
 #include "test_errors.moc"

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "guarded.h"
 #include "isolate.h"
 
 namespace {
@@ -83,5 +84,5 @@ class TestIsolate : public QObject {
   }
 };
 
-QTEST_MAIN(TestIsolate)
+QUILLORA_GUI_TEST_MAIN(TestIsolate)
 #include "test_isolate.moc"

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "dirsearch.h"
+#include "guarded.h"
 #include "drives.h"
 
 using platform::DirSearch;
@@ -121,5 +122,5 @@ class TestDriveNames : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestDriveNames)
+QUILLORA_GUILESS_TEST_MAIN(TestDriveNames)
 #include "test_drivenames.moc"

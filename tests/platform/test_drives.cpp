@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "drives.h"
+#include "guarded.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -301,5 +302,5 @@ class TestDrives : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestDrives)
+QUILLORA_GUILESS_TEST_MAIN(TestDrives)
 #include "test_drives.moc"
