@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "listbox.h"
+#include "stepping.h"
 #include "unit1.h"
 
 #include <QScreen>
@@ -14,8 +15,7 @@ bool SlideShowOn = false;
 
 namespace {
 
-// The entry the last slide-show tick failed to show; -1 once a picture was shown since.
-int FailedTickIndex = -1;
+viewer::RepeatedFailure TickFailure;
 
 // The folder is the browser's current one, not the path box text, which may
 // hold a path typed but not entered.
@@ -44,7 +44,7 @@ TForm2::TForm2() : Timer1(new tk::Timer(this)) {
   ViewerCount = 0;
   ViewerIndex = 0;
   SlideShowOn = false;
-  FailedTickIndex = -1;
+  TickFailure.Shown();
 
   setupUi(this);
   Loaded();
@@ -71,7 +71,7 @@ void TForm2::FormActivate() {
   ViewerCount = Form1->ListBox2->Count();
   ViewerIndex = index;
   SlideShowOn = false;
-  FailedTickIndex = -1;
+  TickFailure.Shown();
   DecodeNext(1);
 }
 
@@ -85,17 +85,17 @@ void LoadViewerPicture() {
   const std::string path = PicturePath(ViewerIndex);
   Form2->Image1->LoadFromFile(path);
   Form2->SetCaption(path);
-  FailedTickIndex = -1;
+  TickFailure.Shown();
 }
 
 void TForm2::SpeedButton1Click() {
-  if (--ViewerIndex < 0) ViewerIndex = ViewerCount - 1;
+  ViewerIndex = viewer::Step(ViewerIndex, -1, ViewerCount);
   LoadViewerPicture();
   DecodeNext(-1);
 }
 
 void TForm2::SpeedButton2Click() {
-  if (++ViewerIndex > ViewerCount - 1) ViewerIndex = 0;
+  ViewerIndex = viewer::Step(ViewerIndex, 1, ViewerCount);
   LoadViewerPicture();
   DecodeNext(1);
 }
@@ -135,15 +135,11 @@ void TForm2::FormMouseWheelUp() { SpeedButton1->Click(); }
 void TForm2::Timer1Timer() {
   // While an error box is open, ticks wait: boxes never pile up.
   if (!SlideShowOn || tk::Application::instance()->ShowingError()) return;
-  // The click's handler runs here rather than through the button, so that a failure is
-  // seen. A tick failing on the entry the tick before failed on, with nothing shown in
-  // between, makes no progress: the show stops, its error already reported once.
+  // The click's handler runs here rather than through the button, so that a failure is seen.
   try {
     SpeedButton2Click();
   } catch (const std::exception&) {
-    const bool again = ViewerIndex == FailedTickIndex;
-    FailedTickIndex = ViewerIndex;
-    if (!again) throw;
+    if (!TickFailure.Failed(ViewerIndex)) throw;
     SlideShowOn = false;
   }
 }

@@ -1,0 +1,69 @@
+// The viewer's stepping rule on its own: wrap-around at each end, what an index left
+// outside the list does, and when a failing slide show stops.
+#include <QTest>
+
+#include "stepping.h"
+
+class TestStepping : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void step_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("result");
+    QTest::newRow("forward, within") << 0 << 1 << 3 << 1;
+    QTest::newRow("forward to the last") << 1 << 1 << 3 << 2;
+    QTest::newRow("forward from the last: the first") << 2 << 1 << 3 << 0;
+    QTest::newRow("back, within") << 2 << -1 << 3 << 1;
+    QTest::newRow("back to the first") << 1 << -1 << 3 << 0;
+    QTest::newRow("back from the first: the last") << 0 << -1 << 3 << 2;
+    QTest::newRow("one entry, forward: itself") << 0 << 1 << 1 << 0;
+    QTest::newRow("one entry, back: itself") << 0 << -1 << 1 << 0;
+    // Opened on an empty list: the steps address entries that are not there, and the
+    // list's index error says so.
+    QTest::newRow("no entries, forward: entry 0") << 0 << 1 << 0 << 0;
+    QTest::newRow("no entries, back: entry -1") << 0 << -1 << 0 << -1;
+    // The list shrank under the viewer: only the end a step crosses wraps.
+    QTest::newRow("beyond the list, forward: the first") << 5 << 1 << 3 << 0;
+    QTest::newRow("beyond the list, back: by one") << 5 << -1 << 3 << 4;
+  }
+  void step() {
+    QFETCH(int, index);
+    QFETCH(int, direction);
+    QFETCH(int, count);
+    QFETCH(int, result);
+    QCOMPARE(viewer::Step(index, direction, count), result);
+  }
+
+  void repeatedFailure_data() {
+    QTest::addColumn<QStringList>("events");  // "shown", or the index a tick failed on
+    QTest::addColumn<QList<bool>>("stops");   // for each failure: the show stops
+    QTest::newRow("a first failure is reported") << QStringList{"1"} << QList<bool>{false};
+    QTest::newRow("the same entry twice running: stop")
+        << QStringList{"1", "1"} << QList<bool>{false, true};
+    QTest::newRow("a picture shown in between: reported again")
+        << QStringList{"1", "shown", "1"} << QList<bool>{false, false};
+    QTest::newRow("another entry: reported") << QStringList{"1", "2"} << QList<bool>{false, false};
+    QTest::newRow("back to an earlier failing entry: reported")
+        << QStringList{"1", "2", "1"} << QList<bool>{false, false, false};
+    QTest::newRow("entry 0 fails twice: stop") << QStringList{"0", "0"} << QList<bool>{false, true};
+  }
+  void repeatedFailure() {
+    QFETCH(QStringList, events);
+    QFETCH(QList<bool>, stops);
+    viewer::RepeatedFailure failure;
+    QList<bool> out;
+    for (const QString& event : events) {
+      if (event == "shown")
+        failure.Shown();
+      else
+        out << failure.Failed(event.toInt());
+    }
+    QCOMPARE(out, stops);
+  }
+};
+
+QTEST_APPLESS_MAIN(TestStepping)
+#include "test_stepping.moc"

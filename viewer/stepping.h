@@ -1,0 +1,26 @@
+// The viewer's stepping rule, on indices alone (no window, no list): one step forward
+// past the last entry comes to the first, one step back before the first comes to the
+// last; and a slide show that fails twice running on one entry stops.
+#pragma once
+
+namespace viewer {
+
+// The entry one step from index in a list of count entries, direction +1 (forward) or -1
+// (back). Only the end the step crosses wraps: an index left beyond a list that shrank
+// steps forward to the first entry and back by one.
+int Step(int index, int direction, int count);
+
+// A slide-show tick that fails on the entry the tick before failed on, with no picture
+// shown in between, makes no progress: the show stops, its error reported once already.
+class RepeatedFailure {
+ public:
+  // A picture was shown: the next failure is a first one.
+  void Shown() { failed_ = -1; }
+  // A tick failed on entry index; true when it is the same failure again.
+  bool Failed(int index);
+
+ private:
+  int failed_ = -1;
+};
+
+}  // namespace viewer
