@@ -32,9 +32,7 @@ void SizeImage() { SizeImage(Form2->Width(), Form2->Height()); }
 // While this picture is looked at, the one the next step in this direction shows is
 // decoded, so that it comes at once.
 void DecodeNext(int direction) {
-  int next = ViewerIndex + direction;
-  if (next < 0) next = ViewerCount - 1;
-  if (next > ViewerCount - 1) next = 0;
+  const int next = viewer::Step(ViewerIndex, direction, ViewerCount);
   if (next >= 0 && next < Form1->ListBox2->Count()) Form2->Image1->DecodeAhead(PicturePath(next));
 }
 
