@@ -76,10 +76,10 @@ void TForm2::FormActivate() {
 void TForm2::FormResize() { SizeImage(); }
 
 void LoadViewerPicture() {
-  if (ViewerIndex < 0 || ViewerIndex >= Form1->ListBox2->Count()) {
-    // The list changed under the viewer: say so once, not on every tick.
-    SlideShowOn = false;
-  }
+  // No entry there (the list changed under the viewer): the load below fails with the
+  // list's index error all the same; stopping the show first makes that box come once,
+  // not on every tick.
+  if (ViewerIndex < 0 || ViewerIndex >= Form1->ListBox2->Count()) SlideShowOn = false;
   const std::string path = PicturePath(ViewerIndex);
   Form2->Image1->LoadFromFile(path);
   Form2->SetCaption(path);
