@@ -123,6 +123,9 @@ class TestKeyboard : public QObject {
     QTest::newRow("one notch down: forward") << QList<int>{-120} << "c.jpg";
     QTest::newRow("one notch up: back") << QList<int>{120} << "a.jpg";
     QTest::newRow("two notches at once") << QList<int>{-240} << "a.jpg";
+    // The notches stepped are taken off what has turned, so none is stepped twice.
+    QTest::newRow("two notches one by one: two steps") << QList<int>{-120, -120} << "a.jpg";
+    QTest::newRow("a notch, then half of one: one step") << QList<int>{-120, -60} << "c.jpg";
     QTest::newRow("half a notch: nothing yet") << QList<int>{-60} << "b.jpg";
     QTest::newRow("two halves: one step") << QList<int>{-60, -60} << "c.jpg";
     QTest::newRow("half down, half up: nothing") << QList<int>{-60, 60} << "b.jpg";
