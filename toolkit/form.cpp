@@ -90,7 +90,7 @@ void Form::Loaded() {
 }
 
 void Form::FormCreate() {
-  if (OnCreate) Guard(OnCreate);
+  if (OnCreate) Guard(OnCreate, this);
 }
 
 // Qt takes "[*]" in a window title for the place of a modified mark and drops it;
@@ -139,7 +139,8 @@ void Form::SetAlphaBlendValue(int value) {
 void Form::applyOpacity() { setWindowOpacity(alphaBlend_ ? alphaBlendValue_ / 255.0 : 1.0); }
 
 void Form::BindMenuItem(QAction* item, std::function<void()> handler) {
-  QObject::connect(item, &QAction::triggered, item, [handler = std::move(handler)] { Guard(handler); });
+  QObject::connect(item, &QAction::triggered, item,
+                   [item, handler = std::move(handler)] { Guard(handler, item); });
 }
 
 bool Form::event(QEvent* event) {
@@ -151,7 +152,7 @@ bool Form::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
     if (app->ActiveForm() != this) {
       app->setActiveForm(this);
-      if (OnActivate) Guard(OnActivate);
+      if (OnActivate) Guard(OnActivate, this);
     }
     return handled;
   }
@@ -162,7 +163,7 @@ bool Form::event(QEvent* event) {
 
 void Form::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (loaded_ && OnResize) Guard(OnResize);
+  if (loaded_ && OnResize) Guard(OnResize, this);
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {
@@ -173,12 +174,12 @@ void Form::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   if (OnKeyPress && text.size() == 1 && text.at(0).unicode() < 128) {
     const char key = char(text.at(0).unicode());
-    Guard([this, key] { OnKeyPress(key); });
+    Guard([this, key] { OnKeyPress(key); }, this);
     return;
   }
   const std::optional<Key> key = text.isEmpty() ? keyDown(event->key()) : std::nullopt;
   if (OnKeyDown && key) {
-    Guard([this, key] { OnKeyDown(*key); });
+    Guard([this, key] { OnKeyDown(*key); }, this);
     return;
   }
   QMainWindow::keyPressEvent(event);
@@ -196,9 +197,9 @@ void Form::wheelEvent(QWheelEvent* event) {
   const int notches = wheelTurned_ / Notch;
   wheelTurned_ -= notches * Notch;
   for (int i = 0; i < notches; ++i)
-    if (OnMouseWheelUp) Guard(OnMouseWheelUp);
+    if (OnMouseWheelUp) Guard(OnMouseWheelUp, this);
   for (int i = 0; i > notches; --i)
-    if (OnMouseWheelDown) Guard(OnMouseWheelDown);
+    if (OnMouseWheelDown) Guard(OnMouseWheelDown, this);
   event->accept();
 }
 

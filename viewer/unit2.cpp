@@ -131,8 +131,9 @@ void TForm2::FormMouseWheelDown() { SpeedButton2->Click(); }
 void TForm2::FormMouseWheelUp() { SpeedButton1->Click(); }
 
 void TForm2::Timer1Timer() {
-  // While an error box is open, ticks wait: boxes never pile up.
-  if (!SlideShowOn || tk::Application::instance()->ShowingError()) return;
+  // While an error box of the viewer's own is open, ticks wait: its boxes never pile up.
+  // A box of another window does not hold the show up.
+  if (!SlideShowOn || tk::Application::instance()->ShowingError(this)) return;
   // The click's handler runs here rather than through the button, so that a failure is seen.
   try {
     SpeedButton2Click();
