@@ -2,11 +2,14 @@
 
 namespace viewer {
 
-int Step(int index, int direction, int count) {
-  const int next = index + direction;
-  if (direction < 0 && next < 0) return count - 1;
-  if (direction > 0 && next > count - 1) return 0;
-  return next;
+int Target(Move move, int index, int count) {
+  switch (move) {
+    case Move::Back:
+      return index - 1 < 0 ? count - 1 : index - 1;
+    case Move::Forward:
+      return index + 1 > count - 1 ? 0 : index + 1;
+  }
+  return index;
 }
 
 bool RepeatedFailure::Failed(int index) {

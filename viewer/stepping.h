@@ -5,10 +5,12 @@
 
 namespace viewer {
 
-// The entry one step from index in a list of count entries, direction +1 (forward) or -1
-// (back). Only the end the step crosses wraps: an index left beyond a list that shrank
-// steps forward to the first entry and back by one.
-int Step(int index, int direction, int count);
+enum class Move { Back, Forward };
+
+// The entry a move from index lands on in a list of count entries. A step wraps only at
+// the end it crosses: an index left beyond a list that shrank steps forward to the first
+// entry and back by one.
+int Target(Move move, int index, int count);
 
 // A slide-show tick that fails on the entry the tick before failed on, with no picture
 // shown in between, makes no progress: the show stops, its error reported once already.

@@ -29,11 +29,19 @@ void SizeImage(int width, int height) {
 
 void SizeImage() { SizeImage(Form2->Width(), Form2->Height()); }
 
-// While this picture is looked at, the one the next step in this direction shows is
-// decoded, so that it comes at once.
-void DecodeNext(int direction) {
-  const int next = viewer::Step(ViewerIndex, direction, ViewerCount);
-  if (next >= 0 && next < Form1->ListBox2->Count()) Form2->Image1->DecodeAhead(PicturePath(next));
+// While this picture is looked at, the one the next move shows is decoded, so that it
+// comes at once.
+void DecodeAhead(viewer::Move next) {
+  const int index = viewer::Target(next, ViewerIndex, ViewerCount);
+  if (index >= 0 && index < Form1->ListBox2->Count()) Form2->Image1->DecodeAhead(PicturePath(index));
+}
+
+// The buttons, the keys and the wheel move through the list this way; the next move
+// is expected to go the same way.
+void Go(viewer::Move move) {
+  ViewerIndex = viewer::Target(move, ViewerIndex, ViewerCount);
+  LoadViewerPicture();
+  DecodeAhead(move);
 }
 
 }  // namespace
@@ -70,7 +78,7 @@ void TForm2::FormActivate() {
   ViewerIndex = index;
   SlideShowOn = false;
   TickFailure.Shown();
-  DecodeNext(1);
+  DecodeAhead(viewer::Move::Forward);
 }
 
 void TForm2::FormResize() { SizeImage(); }
@@ -86,17 +94,9 @@ void LoadViewerPicture() {
   TickFailure.Shown();
 }
 
-void TForm2::SpeedButton1Click() {
-  ViewerIndex = viewer::Step(ViewerIndex, -1, ViewerCount);
-  LoadViewerPicture();
-  DecodeNext(-1);
-}
+void TForm2::SpeedButton1Click() { Go(viewer::Move::Back); }
 
-void TForm2::SpeedButton2Click() {
-  ViewerIndex = viewer::Step(ViewerIndex, 1, ViewerCount);
-  LoadViewerPicture();
-  DecodeNext(1);
-}
+void TForm2::SpeedButton2Click() { Go(viewer::Move::Forward); }
 
 void TForm2::SpeedButton3Click() { SlideShowOn = !SlideShowOn; }
 

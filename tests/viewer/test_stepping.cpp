@@ -4,37 +4,40 @@
 
 #include "stepping.h"
 
+using viewer::Move;
+
 class TestStepping : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void step_data() {
+  void target_data() {
+    QTest::addColumn<int>("move");
     QTest::addColumn<int>("index");
-    QTest::addColumn<int>("direction");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("result");
-    QTest::newRow("forward, within") << 0 << 1 << 3 << 1;
-    QTest::newRow("forward to the last") << 1 << 1 << 3 << 2;
-    QTest::newRow("forward from the last: the first") << 2 << 1 << 3 << 0;
-    QTest::newRow("back, within") << 2 << -1 << 3 << 1;
-    QTest::newRow("back to the first") << 1 << -1 << 3 << 0;
-    QTest::newRow("back from the first: the last") << 0 << -1 << 3 << 2;
-    QTest::newRow("one entry, forward: itself") << 0 << 1 << 1 << 0;
-    QTest::newRow("one entry, back: itself") << 0 << -1 << 1 << 0;
-    // Opened on an empty list: the steps address entries that are not there, and the
+    const int back = int(Move::Back), forward = int(Move::Forward);
+    QTest::newRow("forward, within") << forward << 0 << 3 << 1;
+    QTest::newRow("forward to the last") << forward << 1 << 3 << 2;
+    QTest::newRow("forward from the last: the first") << forward << 2 << 3 << 0;
+    QTest::newRow("back, within") << back << 2 << 3 << 1;
+    QTest::newRow("back to the first") << back << 1 << 3 << 0;
+    QTest::newRow("back from the first: the last") << back << 0 << 3 << 2;
+    QTest::newRow("one entry, forward: itself") << forward << 0 << 1 << 0;
+    QTest::newRow("one entry, back: itself") << back << 0 << 1 << 0;
+    // Opened on an empty list: the moves address entries that are not there, and the
     // list's index error says so.
-    QTest::newRow("no entries, forward: entry 0") << 0 << 1 << 0 << 0;
-    QTest::newRow("no entries, back: entry -1") << 0 << -1 << 0 << -1;
+    QTest::newRow("no entries, forward: entry 0") << forward << 0 << 0 << 0;
+    QTest::newRow("no entries, back: entry -1") << back << 0 << 0 << -1;
     // The list shrank under the viewer: only the end a step crosses wraps.
-    QTest::newRow("beyond the list, forward: the first") << 5 << 1 << 3 << 0;
-    QTest::newRow("beyond the list, back: by one") << 5 << -1 << 3 << 4;
+    QTest::newRow("beyond the list, forward: the first") << forward << 5 << 3 << 0;
+    QTest::newRow("beyond the list, back: by one") << back << 5 << 3 << 4;
   }
-  void step() {
+  void target() {
+    QFETCH(int, move);
     QFETCH(int, index);
-    QFETCH(int, direction);
     QFETCH(int, count);
     QFETCH(int, result);
-    QCOMPARE(viewer::Step(index, direction, count), result);
+    QCOMPARE(viewer::Target(Move(move), index, count), result);
   }
 
   void repeatedFailure_data() {
