@@ -24,6 +24,10 @@ std::optional<Key> keyDown(int qtKey) {
       return Key::vkPrior;
     case Qt::Key_PageDown:
       return Key::vkNext;
+    case Qt::Key_End:
+      return Key::vkEnd;
+    case Qt::Key_Home:
+      return Key::vkHome;
     case Qt::Key_Left:
       return Key::vkLeft;
     case Qt::Key_Up:
@@ -32,6 +36,8 @@ std::optional<Key> keyDown(int qtKey) {
       return Key::vkRight;
     case Qt::Key_Down:
       return Key::vkDown;
+    case Qt::Key_F5:
+      return Key::vkF5;
     case Qt::Key_F11:
       return Key::vkF11;
     default:

@@ -21,7 +21,7 @@ class QAction;
 namespace tk {
 
 // Keys that type no character, as OnKeyDown reports them (vkPrior, vkNext: Page Up, Page Down).
-enum class Key { vkPrior, vkNext, vkLeft, vkUp, vkRight, vkDown, vkF11 };
+enum class Key { vkPrior, vkNext, vkEnd, vkHome, vkLeft, vkUp, vkRight, vkDown, vkF5, vkF11 };
 
 class Form : public QMainWindow {
   Q_OBJECT

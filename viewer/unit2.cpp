@@ -29,19 +29,25 @@ void SizeImage(int width, int height) {
 
 void SizeImage() { SizeImage(Form2->Width(), Form2->Height()); }
 
-// While this picture is looked at, the one the next move shows is decoded, so that it
-// comes at once.
-void DecodeAhead(viewer::Move next) {
-  const int index = viewer::Target(next, ViewerIndex, ViewerCount);
-  if (index >= 0 && index < Form1->ListBox2->Count()) Form2->Image1->DecodeAhead(PicturePath(index));
+// A screen reader says where in the list the picture shown stands.
+void DescribePlace() {
+  Form2->Image1->setAccessibleDescription(
+      QStringLiteral("%1 из %2").arg(ViewerIndex + 1).arg(ViewerCount));
 }
 
-// The buttons, the keys and the wheel move through the list this way; the next move
-// is expected to go the same way.
+// While this picture is looked at, the one the expected move shows is decoded, so that
+// it comes at once.
+void DecodeAhead(viewer::Move next) {
+  const int index = viewer::Target(next, ViewerIndex, ViewerCount);
+  if (index >= 0 && index < Form1->ListBox2->Count())
+    Form2->Image1->DecodeAhead(PicturePath(index));
+}
+
+// The buttons, the keys and the wheel move through the list this way.
 void Go(viewer::Move move) {
   ViewerIndex = viewer::Target(move, ViewerIndex, ViewerCount);
   LoadViewerPicture();
-  DecodeAhead(move);
+  DecodeAhead(viewer::Onward(move));
 }
 
 }  // namespace
@@ -78,6 +84,7 @@ void TForm2::FormActivate() {
   ViewerIndex = index;
   SlideShowOn = false;
   TickFailure.Shown();
+  DescribePlace();
   DecodeAhead(viewer::Move::Forward);
 }
 
@@ -92,6 +99,7 @@ void LoadViewerPicture() {
   Form2->Image1->LoadFromFile(path);
   Form2->SetCaption(path);
   TickFailure.Shown();
+  DescribePlace();
 }
 
 void TForm2::SpeedButton1Click() { Go(viewer::Move::Back); }
@@ -105,6 +113,8 @@ void TForm2::FormKeyPress(char key) {
     SpeedButton2->Click();
   else if (key == '\b')
     SpeedButton1->Click();
+  else if (key == '\x1b' && FullScreen())  // full screen is ours, so its way out is too
+    SetFullScreen(false);
 }
 
 // The keys that type no character and the wheel step as this desktop's picture viewers do.
@@ -119,6 +129,15 @@ void TForm2::FormKeyDown(tk::Key key) {
     case tk::Key::vkUp:
     case tk::Key::vkPrior:
       SpeedButton1->Click();
+      break;
+    case tk::Key::vkHome:
+      Go(viewer::Move::First);
+      break;
+    case tk::Key::vkEnd:
+      Go(viewer::Move::Last);
+      break;
+    case tk::Key::vkF5:
+      SpeedButton3->Click();
       break;
     case tk::Key::vkF11:
       SetFullScreen(!FullScreen());  // the new size runs FormResize

@@ -1,5 +1,6 @@
-// The viewer's stepping rule on its own: wrap-around at each end, what an index left
-// outside the list does, and when a failing slide show stops.
+// The viewer's stepping rule on its own: wrap-around at each end, the ends, what an
+// index left outside the list does, what is decoded ahead, and when a failing slide
+// show stops.
 #include <QTest>
 
 #include "stepping.h"
@@ -28,9 +29,14 @@ class TestStepping : public QObject {
     // list's index error says so.
     QTest::newRow("no entries, forward: entry 0") << forward << 0 << 0 << 0;
     QTest::newRow("no entries, back: entry -1") << back << 0 << 0 << -1;
+    QTest::newRow("no entries, to the last: entry -1") << int(Move::Last) << 0 << 0 << -1;
     // The list shrank under the viewer: only the end a step crosses wraps.
     QTest::newRow("beyond the list, forward: the first") << forward << 5 << 3 << 0;
     QTest::newRow("beyond the list, back: by one") << back << 5 << 3 << 4;
+    QTest::newRow("to the first, from the middle") << int(Move::First) << 1 << 3 << 0;
+    QTest::newRow("to the first, from the first") << int(Move::First) << 0 << 3 << 0;
+    QTest::newRow("to the last, from the middle") << int(Move::Last) << 1 << 3 << 2;
+    QTest::newRow("to the last, from the last") << int(Move::Last) << 2 << 3 << 2;
   }
   void target() {
     QFETCH(int, move);
@@ -38,6 +44,21 @@ class TestStepping : public QObject {
     QFETCH(int, count);
     QFETCH(int, result);
     QCOMPARE(viewer::Target(Move(move), index, count), result);
+  }
+
+  // The picture decoded ahead is the one the move expected next shows.
+  void onward_data() {
+    QTest::addColumn<int>("move");
+    QTest::addColumn<int>("onward");
+    QTest::newRow("back: back again") << int(Move::Back) << int(Move::Back);
+    QTest::newRow("forward: forward again") << int(Move::Forward) << int(Move::Forward);
+    QTest::newRow("the first: forward from it") << int(Move::First) << int(Move::Forward);
+    QTest::newRow("the last: back from it") << int(Move::Last) << int(Move::Back);
+  }
+  void onward() {
+    QFETCH(int, move);
+    QFETCH(int, onward);
+    QCOMPARE(viewer::Onward(Move(move)), Move(onward));
   }
 
   void repeatedFailure_data() {
