@@ -5,6 +5,7 @@
 #include "properties.h"
 
 #include <QAction>
+#include <QMenuBar>
 #include <QCloseEvent>
 #include <QDynamicPropertyChangeEvent>
 #include <QGuiApplication>
@@ -175,6 +176,13 @@ void Form::resizeEvent(QResizeEvent* event) {
 void Form::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && property("closeOnEscape").toBool()) {
     Close();
+    return;
+  }
+  auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && bar &&
+      !bar->actions().isEmpty()) {
+    // As on Windows, F10 takes the keyboard to the menu bar: its first menu, dropped down.
+    bar->setActiveAction(bar->actions().first());
     return;
   }
   const QString text = event->text();

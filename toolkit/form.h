@@ -1,5 +1,6 @@
 // A window built from its layout. Its handlers are callback members the window
-// unit binds; the toolkit runs them through the application's error handler.
+// unit binds; the toolkit runs them through the application's error handler. F10
+// takes the keyboard to a form's menu bar, as on Windows.
 //
 // Layout properties (dynamic, see properties.h), besides color and the font ones:
 //   borderStyle   "bsToolWindow" (small caption, fixed size) or "bsSizeable"

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
@@ -119,44 +120,55 @@ class TestKeyboard : public QObject {
   }
 
   // The keys that type no character and were free: Home, End and F5 in the viewer, Esc
-  // out of full screen. The picture's description says its place in the list, its name
-  // its path.
+  // out of full screen, F10 to the main window's menu bar. The picture's description
+  // says its place in the list, its name its path.
   void freeKeys_data() {
-    QTest::addColumn<QString>("open");      // the viewer opens on it
+    QTest::addColumn<QString>("open");      // the viewer opens on it; empty: the main window
     QTest::addColumn<bool>("fullScreen");   // the viewer, before the keys
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QString>("shown");     // in the viewer after the keys
     QTest::addColumn<QString>("place");     // the picture's description
     QTest::addColumn<bool>("show");         // the slide show on
     QTest::addColumn<bool>("fullScreenAfter");
+    QTest::addColumn<QString>("focus");     // in the main window: the control with the focus
     using Keys = QList<int>;
     QTest::newRow("opened: its place")
-        << "b.jpg" << false << Keys{} << "b.jpg" << "2 из 3" << false << false;
+        << "b.jpg" << false << Keys{} << "b.jpg" << "2 из 3" << false << false << "";
     QTest::newRow("a step: the new place")
-        << "b.jpg" << false << Keys{Qt::Key_Right} << "c.jpg" << "3 из 3" << false << false;
+        << "b.jpg" << false << Keys{Qt::Key_Right} << "c.jpg" << "3 из 3" << false << false << "";
     QTest::newRow("Home: the first")
-        << "c.jpg" << false << Keys{Qt::Key_Home} << "a.jpg" << "1 из 3" << false << false;
+        << "c.jpg" << false << Keys{Qt::Key_Home} << "a.jpg" << "1 из 3" << false << false << "";
     QTest::newRow("Home at the first: stays")
-        << "a.jpg" << false << Keys{Qt::Key_Home} << "a.jpg" << "1 из 3" << false << false;
+        << "a.jpg" << false << Keys{Qt::Key_Home} << "a.jpg" << "1 из 3" << false << false << "";
     QTest::newRow("End: the last")
-        << "a.jpg" << false << Keys{Qt::Key_End} << "c.jpg" << "3 из 3" << false << false;
+        << "a.jpg" << false << Keys{Qt::Key_End} << "c.jpg" << "3 из 3" << false << false << "";
     QTest::newRow("End, then a step: wraps to the first")
         << "b.jpg" << false << Keys{Qt::Key_End, Qt::Key_Right}
-        << "a.jpg" << "1 из 3" << false << false;
+        << "a.jpg" << "1 из 3" << false << false << "";
     QTest::newRow("Home, then a step back: the last")
         << "b.jpg" << false << Keys{Qt::Key_Home, Qt::Key_Left}
-        << "c.jpg" << "3 из 3" << false << false;
+        << "c.jpg" << "3 из 3" << false << false << "";
     QTest::newRow("Home in full screen: stays full screen")
-        << "c.jpg" << true << Keys{Qt::Key_Home} << "a.jpg" << "1 из 3" << false << true;
+        << "c.jpg" << true << Keys{Qt::Key_Home} << "a.jpg" << "1 из 3" << false << true << "";
     QTest::newRow("F5: the show on")
-        << "b.jpg" << false << Keys{Qt::Key_F5} << "b.jpg" << "2 из 3" << true << false;
+        << "b.jpg" << false << Keys{Qt::Key_F5} << "b.jpg" << "2 из 3" << true << false << "";
     QTest::newRow("F5 twice: the show off again")
         << "b.jpg" << false << Keys{Qt::Key_F5, Qt::Key_F5}
-        << "b.jpg" << "2 из 3" << false << false;
+        << "b.jpg" << "2 из 3" << false << false << "";
     QTest::newRow("Esc in full screen: out of it")
-        << "b.jpg" << true << Keys{Qt::Key_Escape} << "b.jpg" << "2 из 3" << false << false;
+        << "b.jpg" << true << Keys{Qt::Key_Escape} << "b.jpg" << "2 из 3" << false << false << "";
     QTest::newRow("Esc outside full screen: nothing")
-        << "b.jpg" << false << Keys{Qt::Key_Escape} << "b.jpg" << "2 из 3" << false << false;
+        << "b.jpg" << false << Keys{Qt::Key_Escape} << "b.jpg" << "2 из 3" << false << false << "";
+    // As on Windows: F10 opens the first menu, Esc closes it and leaves the menu bar
+    // with the keyboard, a second Esc hands it back.
+    QTest::newRow("F10 in the file list: the first menu")
+        << "" << false << Keys{Qt::Key_F10} << "" << "" << false << false << "menu N1";
+    QTest::newRow("F10, then Esc: the menu bar")
+        << "" << false << Keys{Qt::Key_F10, Qt::Key_Escape}
+        << "" << "" << false << false << "MainMenu1";
+    QTest::newRow("F10, then Esc twice: back to the list")
+        << "" << false << Keys{Qt::Key_F10, Qt::Key_Escape, Qt::Key_Escape} << "" << "" << false
+        << false << "ListBox2";
   }
   void freeKeys() {
     QFETCH(QString, open);
@@ -166,6 +178,23 @@ class TestKeyboard : public QObject {
     QFETCH(QString, place);
     QFETCH(bool, show);
     QFETCH(bool, fullScreenAfter);
+    QFETCH(QString, focus);
+    if (open.isEmpty()) {
+      QVERIFY(QTest::qWaitForWindowActive(Form1));
+      clickItem(Form1->ListBox2, "b.jpg");
+      Form1->ListBox2->setFocus();
+      QTRY_VERIFY(Form1->ListBox2->hasFocus());
+      for (int key : keys) {
+        QWidget* popup = QApplication::activePopupWidget();
+        press(popup ? popup : Form1, Qt::Key(key));
+      }
+      QWidget* popup = QApplication::activePopupWidget();
+      QCOMPARE(popup ? "menu " + popup->objectName() : QApplication::focusWidget()->objectName(),
+               focus);
+      auto* bar = Form1->findChild<QMenuBar*>("MainMenu1");
+      QCOMPARE(bar->activeAction(), focus == "ListBox2" ? nullptr : bar->actions().first());
+      return;
+    }
     openViewer(qPrintable(open));
     if (fullScreen) {
       press(Form2, Qt::Key_F11);
