@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <new>
 
 namespace tk {
@@ -13,6 +14,13 @@ namespace {
 
 // What escaped a handler without being an exception.
 class UnknownError : public std::exception {};
+
+// The window a component is in; a timer is in the window it belongs to.
+const QWidget* windowOf(const QObject* component) {
+  for (; component; component = component->parent())
+    if (component->isWidgetType()) return static_cast<const QWidget*>(component)->window();
+  return nullptr;
+}
 
 }  // namespace
 
@@ -59,18 +67,18 @@ void Application::Terminate() {
   quit();
 }
 
-void Application::Guard(const std::function<void()>& handler) {
+void Application::Guard(const std::function<void()>& handler, const QObject* source) {
   try {
     handler();
   } catch (const std::exception& e) {
-    HandleException(e);
+    HandleException(e, source);
   } catch (...) {
-    HandleException(UnknownError());
+    HandleException(UnknownError(), source);
   }
 }
 
-void Application::HandleException(const std::exception& e) {
-  ++showingError_;
+void Application::HandleException(const std::exception& e, const QObject* source) {
+  errorWindows_.push_back(windowOf(source));
   // The library's own text for these would be English and say little.
   if (dynamic_cast<const std::bad_alloc*>(&e))
     ShowMessage(QStringLiteral("Недостаточно памяти"));
@@ -78,7 +86,11 @@ void Application::HandleException(const std::exception& e) {
     ShowMessage(QStringLiteral("Неизвестная ошибка"));
   else
     ShowMessage(QString::fromUtf8(e.what()));
-  --showingError_;
+  errorWindows_.pop_back();  // boxes close innermost first
+}
+
+bool Application::ShowingError(const QWidget* window) const {
+  return std::find(errorWindows_.begin(), errorWindows_.end(), window) != errorWindows_.end();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -86,9 +98,9 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    HandleException(e);
+    HandleException(e, receiver);
   } catch (...) {
-    HandleException(UnknownError());
+    HandleException(UnknownError(), receiver);
   }
   return false;
 }

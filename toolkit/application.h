@@ -46,10 +46,12 @@ class Application : public QApplication {
 
   // Runs an event handler; an error that escapes it is shown in a message box
   // and the loop goes on. Every handler of the toolkit's components runs here.
-  void Guard(const std::function<void()>& handler);
-  void HandleException(const std::exception& e);
-  // Whether the box of an escaped error is on screen (its nested loop runs).
-  bool ShowingError() const { return showingError_ > 0; }
+  // The source is the component whose handler it is, where the box's window matters.
+  void Guard(const std::function<void()>& handler, const QObject* source = nullptr);
+  void HandleException(const std::exception& e, const QObject* source = nullptr);
+  // Whether the box of an error that escaped a handler of this window (its own, its
+  // controls' or its timers') is on screen, its nested loop running.
+  bool ShowingError(const QWidget* window) const;
 
   bool notify(QObject* receiver, QEvent* event) override;
 
@@ -67,12 +69,14 @@ class Application : public QApplication {
 
   std::vector<Owned> forms_;
   bool terminated_ = false;
-  int showingError_ = 0;
+  std::vector<const QWidget*> errorWindows_;  // one for each error box open, by its source
   Form* activeForm_ = nullptr;
 };
 
 // Runs a handler through the application's error handler.
-inline void Guard(const std::function<void()>& handler) { Application::instance()->Guard(handler); }
+inline void Guard(const std::function<void()>& handler, const QObject* source = nullptr) {
+  Application::instance()->Guard(handler, source);
+}
 
 // A modal message box with the application's title, the text and an OK button.
 void ShowMessage(const QString& text);

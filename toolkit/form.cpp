@@ -5,6 +5,7 @@
 #include "properties.h"
 
 #include <QAction>
+#include <QMenuBar>
 #include <QCloseEvent>
 #include <QDynamicPropertyChangeEvent>
 #include <QGuiApplication>
@@ -24,6 +25,10 @@ std::optional<Key> keyDown(int qtKey) {
       return Key::vkPrior;
     case Qt::Key_PageDown:
       return Key::vkNext;
+    case Qt::Key_End:
+      return Key::vkEnd;
+    case Qt::Key_Home:
+      return Key::vkHome;
     case Qt::Key_Left:
       return Key::vkLeft;
     case Qt::Key_Up:
@@ -32,6 +37,8 @@ std::optional<Key> keyDown(int qtKey) {
       return Key::vkRight;
     case Qt::Key_Down:
       return Key::vkDown;
+    case Qt::Key_F5:
+      return Key::vkF5;
     case Qt::Key_F11:
       return Key::vkF11;
     default:
@@ -90,7 +97,7 @@ void Form::Loaded() {
 }
 
 void Form::FormCreate() {
-  if (OnCreate) Guard(OnCreate);
+  if (OnCreate) Guard(OnCreate, this);
 }
 
 // Qt takes "[*]" in a window title for the place of a modified mark and drops it;
@@ -139,7 +146,8 @@ void Form::SetAlphaBlendValue(int value) {
 void Form::applyOpacity() { setWindowOpacity(alphaBlend_ ? alphaBlendValue_ / 255.0 : 1.0); }
 
 void Form::BindMenuItem(QAction* item, std::function<void()> handler) {
-  QObject::connect(item, &QAction::triggered, item, [handler = std::move(handler)] { Guard(handler); });
+  QObject::connect(item, &QAction::triggered, item,
+                   [item, handler = std::move(handler)] { Guard(handler, item); });
 }
 
 bool Form::event(QEvent* event) {
@@ -151,7 +159,7 @@ bool Form::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
     if (app->ActiveForm() != this) {
       app->setActiveForm(this);
-      if (OnActivate) Guard(OnActivate);
+      if (OnActivate) Guard(OnActivate, this);
     }
     return handled;
   }
@@ -162,7 +170,7 @@ bool Form::event(QEvent* event) {
 
 void Form::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (loaded_ && OnResize) Guard(OnResize);
+  if (loaded_ && OnResize) Guard(OnResize, this);
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {
@@ -170,15 +178,22 @@ void Form::keyPressEvent(QKeyEvent* event) {
     Close();
     return;
   }
+  auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && bar &&
+      !bar->actions().isEmpty()) {
+    // As on Windows, F10 takes the keyboard to the menu bar: its first menu, dropped down.
+    bar->setActiveAction(bar->actions().first());
+    return;
+  }
   const QString text = event->text();
   if (OnKeyPress && text.size() == 1 && text.at(0).unicode() < 128) {
     const char key = char(text.at(0).unicode());
-    Guard([this, key] { OnKeyPress(key); });
+    Guard([this, key] { OnKeyPress(key); }, this);
     return;
   }
   const std::optional<Key> key = text.isEmpty() ? keyDown(event->key()) : std::nullopt;
   if (OnKeyDown && key) {
-    Guard([this, key] { OnKeyDown(*key); });
+    Guard([this, key] { OnKeyDown(*key); }, this);
     return;
   }
   QMainWindow::keyPressEvent(event);
@@ -196,9 +211,9 @@ void Form::wheelEvent(QWheelEvent* event) {
   const int notches = wheelTurned_ / Notch;
   wheelTurned_ -= notches * Notch;
   for (int i = 0; i < notches; ++i)
-    if (OnMouseWheelUp) Guard(OnMouseWheelUp);
+    if (OnMouseWheelUp) Guard(OnMouseWheelUp, this);
   for (int i = 0; i > notches; --i)
-    if (OnMouseWheelDown) Guard(OnMouseWheelDown);
+    if (OnMouseWheelDown) Guard(OnMouseWheelDown, this);
   event->accept();
 }
 

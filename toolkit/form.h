@@ -1,5 +1,6 @@
 // A window built from its layout. Its handlers are callback members the window
-// unit binds; the toolkit runs them through the application's error handler.
+// unit binds; the toolkit runs them through the application's error handler. F10
+// takes the keyboard to a form's menu bar, as on Windows.
 //
 // Layout properties (dynamic, see properties.h), besides color and the font ones:
 //   borderStyle   "bsToolWindow" (small caption, fixed size) or "bsSizeable"
@@ -21,7 +22,7 @@ class QAction;
 namespace tk {
 
 // Keys that type no character, as OnKeyDown reports them (vkPrior, vkNext: Page Up, Page Down).
-enum class Key { vkPrior, vkNext, vkLeft, vkUp, vkRight, vkDown, vkF11 };
+enum class Key { vkPrior, vkNext, vkEnd, vkHome, vkLeft, vkUp, vkRight, vkDown, vkF5, vkF11 };
 
 class Form : public QMainWindow {
   Q_OBJECT

@@ -14,7 +14,7 @@ SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) {
 }
 
 void SpeedButton::Click() {
-  if (OnClick) Guard(OnClick);
+  if (OnClick) Guard(OnClick, this);
 }
 
 bool SpeedButton::event(QEvent* event) {

@@ -24,7 +24,7 @@ void Timer::SetEnabled(bool on) {
 }
 
 void Timer::Tick() {
-  if (OnTimer) Guard(OnTimer);
+  if (OnTimer) Guard(OnTimer, this);
 }
 
 }  // namespace tk

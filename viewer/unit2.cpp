@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "listbox.h"
+#include "stepping.h"
 #include "unit1.h"
 
 #include <QScreen>
@@ -14,8 +15,7 @@ bool SlideShowOn = false;
 
 namespace {
 
-// The entry the last slide-show tick failed to show; -1 once a picture was shown since.
-int FailedTickIndex = -1;
+viewer::RepeatedFailure TickFailure;
 
 // The folder is the browser's current one, not the path box text, which may
 // hold a path typed but not entered.
@@ -29,13 +29,25 @@ void SizeImage(int width, int height) {
 
 void SizeImage() { SizeImage(Form2->Width(), Form2->Height()); }
 
-// While this picture is looked at, the one the next step in this direction shows is
-// decoded, so that it comes at once.
-void DecodeNext(int direction) {
-  int next = ViewerIndex + direction;
-  if (next < 0) next = ViewerCount - 1;
-  if (next > ViewerCount - 1) next = 0;
-  if (next >= 0 && next < Form1->ListBox2->Count()) Form2->Image1->DecodeAhead(PicturePath(next));
+// A screen reader says where in the list the picture shown stands.
+void DescribePlace() {
+  Form2->Image1->setAccessibleDescription(
+      QStringLiteral("%1 из %2").arg(ViewerIndex + 1).arg(ViewerCount));
+}
+
+// While this picture is looked at, the one the expected move shows is decoded, so that
+// it comes at once.
+void DecodeAhead(viewer::Move next) {
+  const int index = viewer::Target(next, ViewerIndex, ViewerCount);
+  if (index >= 0 && index < Form1->ListBox2->Count())
+    Form2->Image1->DecodeAhead(PicturePath(index));
+}
+
+// The buttons, the keys and the wheel move through the list this way.
+void Go(viewer::Move move) {
+  ViewerIndex = viewer::Target(move, ViewerIndex, ViewerCount);
+  LoadViewerPicture();
+  DecodeAhead(viewer::Onward(move));
 }
 
 }  // namespace
@@ -44,7 +56,7 @@ TForm2::TForm2() : Timer1(new tk::Timer(this)) {
   ViewerCount = 0;
   ViewerIndex = 0;
   SlideShowOn = false;
-  FailedTickIndex = -1;
+  TickFailure.Shown();
 
   setupUi(this);
   Loaded();
@@ -71,34 +83,28 @@ void TForm2::FormActivate() {
   ViewerCount = Form1->ListBox2->Count();
   ViewerIndex = index;
   SlideShowOn = false;
-  FailedTickIndex = -1;
-  DecodeNext(1);
+  TickFailure.Shown();
+  DescribePlace();
+  DecodeAhead(viewer::Move::Forward);
 }
 
 void TForm2::FormResize() { SizeImage(); }
 
 void LoadViewerPicture() {
-  if (ViewerIndex < 0 || ViewerIndex >= Form1->ListBox2->Count()) {
-    // The list changed under the viewer: say so once, not on every tick.
-    SlideShowOn = false;
-  }
+  // No entry there (the list changed under the viewer): the load below fails with the
+  // list's index error all the same; stopping the show first makes that box come once,
+  // not on every tick.
+  if (ViewerIndex < 0 || ViewerIndex >= Form1->ListBox2->Count()) SlideShowOn = false;
   const std::string path = PicturePath(ViewerIndex);
   Form2->Image1->LoadFromFile(path);
   Form2->SetCaption(path);
-  FailedTickIndex = -1;
+  TickFailure.Shown();
+  DescribePlace();
 }
 
-void TForm2::SpeedButton1Click() {
-  if (--ViewerIndex < 0) ViewerIndex = ViewerCount - 1;
-  LoadViewerPicture();
-  DecodeNext(-1);
-}
+void TForm2::SpeedButton1Click() { Go(viewer::Move::Back); }
 
-void TForm2::SpeedButton2Click() {
-  if (++ViewerIndex > ViewerCount - 1) ViewerIndex = 0;
-  LoadViewerPicture();
-  DecodeNext(1);
-}
+void TForm2::SpeedButton2Click() { Go(viewer::Move::Forward); }
 
 void TForm2::SpeedButton3Click() { SlideShowOn = !SlideShowOn; }
 
@@ -107,6 +113,8 @@ void TForm2::FormKeyPress(char key) {
     SpeedButton2->Click();
   else if (key == '\b')
     SpeedButton1->Click();
+  else if (key == '\x1b' && FullScreen())  // full screen is ours, so its way out is too
+    SetFullScreen(false);
 }
 
 // The keys that type no character and the wheel step as this desktop's picture viewers do.
@@ -122,6 +130,15 @@ void TForm2::FormKeyDown(tk::Key key) {
     case tk::Key::vkPrior:
       SpeedButton1->Click();
       break;
+    case tk::Key::vkHome:
+      Go(viewer::Move::First);
+      break;
+    case tk::Key::vkEnd:
+      Go(viewer::Move::Last);
+      break;
+    case tk::Key::vkF5:
+      SpeedButton3->Click();
+      break;
     case tk::Key::vkF11:
       SetFullScreen(!FullScreen());  // the new size runs FormResize
       break;
@@ -133,17 +150,14 @@ void TForm2::FormMouseWheelDown() { SpeedButton2->Click(); }
 void TForm2::FormMouseWheelUp() { SpeedButton1->Click(); }
 
 void TForm2::Timer1Timer() {
-  // While an error box is open, ticks wait: boxes never pile up.
-  if (!SlideShowOn || tk::Application::instance()->ShowingError()) return;
-  // The click's handler runs here rather than through the button, so that a failure is
-  // seen. A tick failing on the entry the tick before failed on, with nothing shown in
-  // between, makes no progress: the show stops, its error already reported once.
+  // While an error box of the viewer's own is open, ticks wait: its boxes never pile up.
+  // A box of another window does not hold the show up.
+  if (!SlideShowOn || tk::Application::instance()->ShowingError(this)) return;
+  // The click's handler runs here rather than through the button, so that a failure is seen.
   try {
     SpeedButton2Click();
   } catch (const std::exception&) {
-    const bool again = ViewerIndex == FailedTickIndex;
-    FailedTickIndex = ViewerIndex;
-    if (!again) throw;
+    if (!TickFailure.Failed(ViewerIndex)) throw;
     SlideShowOn = false;
   }
 }

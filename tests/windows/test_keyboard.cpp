@@ -4,7 +4,9 @@
 #include "fixtures.h"
 #include "program.h"
 
+#include <QAccessible>
 #include <QDir>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
@@ -105,7 +107,7 @@ class TestKeyboard : public QObject {
     QTest::newRow("Return") << int(Qt::Key_Return);
     QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
     QTest::newRow("Escape") << int(Qt::Key_Escape);
-    QTest::newRow("Home") << int(Qt::Key_Home);
+    QTest::newRow("Insert") << int(Qt::Key_Insert);
   }
   void enterAndEscapeDoNothing() {
     QFETCH(int, key);
@@ -117,12 +119,109 @@ class TestKeyboard : public QObject {
     QVERIFY(!Form2->FullScreen());
   }
 
+  // The keys that type no character and were free: Home, End and F5 in the viewer, Esc
+  // out of full screen, F10 to the main window's menu bar. The picture's description
+  // says its place in the list, its name its path.
+  void freeKeys_data() {
+    QTest::addColumn<QString>("open");      // the viewer opens on it; empty: the main window
+    QTest::addColumn<bool>("fullScreen");   // the viewer, before the keys
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("shown");     // in the viewer after the keys
+    QTest::addColumn<QString>("place");     // the picture's description
+    QTest::addColumn<bool>("show");         // the slide show on
+    QTest::addColumn<bool>("fullScreenAfter");
+    QTest::addColumn<QString>("focus");     // in the main window: the control with the focus
+    using Keys = QList<int>;
+    QTest::newRow("opened: its place")
+        << "b.jpg" << false << Keys{} << "b.jpg" << "2 из 3" << false << false << "";
+    QTest::newRow("a step: the new place")
+        << "b.jpg" << false << Keys{Qt::Key_Right} << "c.jpg" << "3 из 3" << false << false << "";
+    QTest::newRow("Home: the first")
+        << "c.jpg" << false << Keys{Qt::Key_Home} << "a.jpg" << "1 из 3" << false << false << "";
+    QTest::newRow("Home at the first: stays")
+        << "a.jpg" << false << Keys{Qt::Key_Home} << "a.jpg" << "1 из 3" << false << false << "";
+    QTest::newRow("End: the last")
+        << "a.jpg" << false << Keys{Qt::Key_End} << "c.jpg" << "3 из 3" << false << false << "";
+    QTest::newRow("End, then a step: wraps to the first")
+        << "b.jpg" << false << Keys{Qt::Key_End, Qt::Key_Right}
+        << "a.jpg" << "1 из 3" << false << false << "";
+    QTest::newRow("Home, then a step back: the last")
+        << "b.jpg" << false << Keys{Qt::Key_Home, Qt::Key_Left}
+        << "c.jpg" << "3 из 3" << false << false << "";
+    QTest::newRow("Home in full screen: stays full screen")
+        << "c.jpg" << true << Keys{Qt::Key_Home} << "a.jpg" << "1 из 3" << false << true << "";
+    QTest::newRow("F5: the show on")
+        << "b.jpg" << false << Keys{Qt::Key_F5} << "b.jpg" << "2 из 3" << true << false << "";
+    QTest::newRow("F5 twice: the show off again")
+        << "b.jpg" << false << Keys{Qt::Key_F5, Qt::Key_F5}
+        << "b.jpg" << "2 из 3" << false << false << "";
+    QTest::newRow("Esc in full screen: out of it")
+        << "b.jpg" << true << Keys{Qt::Key_Escape} << "b.jpg" << "2 из 3" << false << false << "";
+    QTest::newRow("Esc outside full screen: nothing")
+        << "b.jpg" << false << Keys{Qt::Key_Escape} << "b.jpg" << "2 из 3" << false << false << "";
+    // As on Windows: F10 opens the first menu, Esc closes it and leaves the menu bar
+    // with the keyboard, a second Esc hands it back.
+    QTest::newRow("F10 in the file list: the first menu")
+        << "" << false << Keys{Qt::Key_F10} << "" << "" << false << false << "menu N1";
+    QTest::newRow("F10, then Esc: the menu bar")
+        << "" << false << Keys{Qt::Key_F10, Qt::Key_Escape}
+        << "" << "" << false << false << "MainMenu1";
+    QTest::newRow("F10, then Esc twice: back to the list")
+        << "" << false << Keys{Qt::Key_F10, Qt::Key_Escape, Qt::Key_Escape} << "" << "" << false
+        << false << "ListBox2";
+  }
+  void freeKeys() {
+    QFETCH(QString, open);
+    QFETCH(bool, fullScreen);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, shown);
+    QFETCH(QString, place);
+    QFETCH(bool, show);
+    QFETCH(bool, fullScreenAfter);
+    QFETCH(QString, focus);
+    if (open.isEmpty()) {
+      QVERIFY(QTest::qWaitForWindowActive(Form1));
+      clickItem(Form1->ListBox2, "b.jpg");
+      Form1->ListBox2->setFocus();
+      QTRY_VERIFY(Form1->ListBox2->hasFocus());
+      for (int key : keys) {
+        QWidget* popup = QApplication::activePopupWidget();
+        press(popup ? popup : Form1, Qt::Key(key));
+      }
+      QWidget* popup = QApplication::activePopupWidget();
+      QCOMPARE(popup ? "menu " + popup->objectName() : QApplication::focusWidget()->objectName(),
+               focus);
+      auto* bar = Form1->findChild<QMenuBar*>("MainMenu1");
+      QCOMPARE(bar->activeAction(), focus == "ListBox2" ? nullptr : bar->actions().first());
+      return;
+    }
+    openViewer(qPrintable(open));
+    if (fullScreen) {
+      press(Form2, Qt::Key_F11);
+      QTRY_VERIFY(Form2->FullScreen());
+    }
+    for (int key : keys) press(Form2, Qt::Key(key));
+    QCOMPARE(QString::fromStdString(caption()), "D:\\" + shown);
+    QCOMPARE(Form2->Image1->PicturePath(), caption());
+    QCOMPARE(ViewerIndex, int(fixtures::items(Form1->ListBox2).indexOf(shown)));
+    QCOMPARE(Form1->ListBox2->ItemIndex(), int(fixtures::items(Form1->ListBox2).indexOf(open)));
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(Form2->Image1);
+    QCOMPARE(picture->text(QAccessible::Name), "D:\\" + shown);
+    QCOMPARE(picture->text(QAccessible::Description), place);
+    QCOMPARE(SlideShowOn, show);
+    QTRY_COMPARE(Form2->FullScreen(), fullScreenAfter);
+    QVERIFY(Form2->isVisible());
+  }
+
   void wheelSteps_data() {
     QTest::addColumn<QList<int>>("turns");
     QTest::addColumn<QString>("shown");
     QTest::newRow("one notch down: forward") << QList<int>{-120} << "c.jpg";
     QTest::newRow("one notch up: back") << QList<int>{120} << "a.jpg";
     QTest::newRow("two notches at once") << QList<int>{-240} << "a.jpg";
+    // The notches stepped are taken off what has turned, so none is stepped twice.
+    QTest::newRow("two notches one by one: two steps") << QList<int>{-120, -120} << "a.jpg";
+    QTest::newRow("a notch, then half of one: one step") << QList<int>{-120, -60} << "c.jpg";
     QTest::newRow("half a notch: nothing yet") << QList<int>{-60} << "b.jpg";
     QTest::newRow("two halves: one step") << QList<int>{-60, -60} << "c.jpg";
     QTest::newRow("half down, half up: nothing") << QList<int>{-60, 60} << "b.jpg";

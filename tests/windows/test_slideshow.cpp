@@ -1,5 +1,7 @@
 // The slide show over folders with files that fail to load: one that makes no
-// progress turns itself off after one box; one that does goes on past them.
+// progress turns itself off after one box; one that does goes on past them. While a
+// box of the viewer's own is open the show waits; a box of the main window's does
+// not hold it up.
 
 #include <optional>
 
@@ -80,6 +82,70 @@ class TestSlideShow : public QObject {
     QCOMPARE(shown, captions);
     QCOMPARE(answerer.texts.size() - before, boxes);
     QCOMPARE(SlideShowOn, on);
+  }
+
+  // Ticks arrive in the nested loop of an error box: each row raises one and ticks twice in it.
+  void ticksDuringABox_data() {
+    QTest::addColumn<QString>("box");              // what raises it
+    QTest::addColumn<QStringList>("captions");     // after each tick in the box
+    const QStringList waits{"D:\\a.jpg", "D:\\a.jpg"};
+    QTest::newRow("the main window's preview: the show goes on")
+        << "preview" << QStringList{"D:\\b.jpg", "D:\\c.jpg"};
+    QTest::newRow("the show's own tick: it waits") << "tick" << waits;
+    QTest::newRow("a step by a key: it waits") << "step" << waits;
+    QTest::newRow("the viewer's activation: it waits") << "activation" << waits;
+  }
+  void ticksDuringABox() {
+    QFETCH(QString, box);
+    QFETCH(QStringList, captions);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+      fixtures::writeJpeg(drive_->at(QString::fromLatin1(name)), {});
+    fixtures::writeFile(drive_->at("x.jpg"), "not a picture");
+    fixtures::startProgram();
+    Form2->Timer1->SetInterval(3600 * 1000);  // the test ticks by itself
+    bool armed = false;
+    QStringList shown;
+    qsizetype tickBoxes = 0;
+    fixtures::BoxAnswerer answerer([&] {
+      if (!armed) return;
+      armed = false;
+      fixtures::BoxAnswerer inner;  // the outer one is busy here, answering its box
+      for (int i = 0; i < 2; ++i) {
+        Form2->Timer1->Tick();
+        shown << QString::fromStdString(Form2->Caption());
+      }
+      tickBoxes = inner.texts.size();
+    });
+    clickItem(Form1->ListBox2, "a.jpg");
+    QTest::keyClick(Form1->ListBox2, Qt::Key_Return);
+    QTRY_COMPARE(QString::fromStdString(Form2->Caption()), "D:\\a.jpg");
+    QTest::mouseClick(Form2->SpeedButton3, Qt::LeftButton);
+    QVERIFY(SlideShowOn);
+
+    if (box == "preview") {
+      armed = true;
+      clickItem(Form1->ListBox2, "x.jpg");
+    } else if (box == "tick") {
+      fixtures::writeFile(drive_->at("b.jpg"), "not a picture");
+      armed = true;
+      Form2->Timer1->Tick();
+    } else if (box == "step") {
+      fixtures::writeFile(drive_->at("b.jpg"), "not a picture");
+      armed = true;
+      QTest::keyClick(Form2, Qt::Key_Space);
+    } else {
+      clickItem(Form1->ListBox2, "x.jpg");  // the preview's box comes first
+      QTRY_COMPARE(answerer.texts.size(), 1);
+      Form1->Show();
+      QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
+      armed = true;
+      Form2->Show();
+    }
+    QTRY_VERIFY(!armed);
+    QTRY_COMPARE(shown.size(), 2);
+    QCOMPARE(shown, captions);
+    QVERIFY(SlideShowOn);
+    QCOMPARE(tickBoxes, 0);
   }
 };
 
