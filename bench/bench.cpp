@@ -338,8 +338,10 @@ void figureLists(const XServer& screen, const Inputs& in, int runs) {
       ref[k].push_back(plain);
     }
   }
-  printFigure("list 100k", median(ours[1]), median(ref[1]), "ms", 1.25,
-              "  (ref: readdir + fstatat + getxattr)");
+  // The entries are described on several threads; two cores leave less to share.
+  const double target = std::thread::hardware_concurrency() < 4 ? 0.7 : 0.6;
+  printFigure("list 100k", median(ours[1]), median(ref[1]), "ms", target,
+              "  (ref: one thread's readdir + fstatat + getxattr)");
   const double span = sizes[1] - sizes[0];
   printFigure("list marginal", (median(ours[1]) - median(ours[0])) / span * 1e6,
               (median(ref[1]) - median(ref[0])) / span * 1e6, "ns/entry", 1.1,

@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <ctime>
@@ -13,6 +14,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -31,6 +34,12 @@ constexpr const char* kDosAttrib = "user.DOSATTRIB";
 
 // Names of a listing at least this many are put in order on a thread of their own.
 constexpr std::size_t kOrderAside = 2048;
+
+// Entries of a listing at least this many are described on up to kDescribeThreads threads,
+// each taking the next batch of kDescribeBatch entries as it is done with one.
+constexpr std::size_t kDescribeShared = 1024;
+constexpr std::size_t kDescribeBatch = 256;
+constexpr unsigned kDescribeThreads = 8;
 
 bool isDots(std::string_view name) { return name == "." || name == ".."; }
 
@@ -98,6 +107,35 @@ bool describe(int folder, std::string& path, const std::string& name, SearchRec&
     rec.Size = std::int32_t(std::uint32_t(rec.FullSize));
   }
   return true;
+}
+
+// Describes every name in the open folder: present[i] says whether names[i] is an entry
+// to yield, described[i] holds its word and size. Describing waits on the file system for
+// each entry, so a large folder shares it among threads; a small one costs no thread.
+void describeAll(int folder, const std::string& path, std::span<const std::string> names,
+                 std::span<SearchRec> described, std::span<char> present) {
+  const std::size_t batches = (names.size() + kDescribeBatch - 1) / kDescribeBatch;
+  std::atomic<std::size_t> nextBatch = 0;
+  const auto work = [&] {
+    std::string own = path;  // describe() appends each name to it
+    for (std::size_t b; (b = nextBatch.fetch_add(1, std::memory_order_relaxed)) < batches;) {
+      const std::size_t end = std::min(names.size(), (b + 1) * kDescribeBatch);
+      for (std::size_t i = b * kDescribeBatch; i < end; ++i)
+        present[i] = describe(folder, own, names[i], described[i]);
+    }
+  };
+  const unsigned threads =
+      names.size() < kDescribeShared
+          ? 1
+          : unsigned(std::min<std::size_t>(
+                {std::max(1u, std::thread::hardware_concurrency()), kDescribeThreads, batches}));
+  std::vector<std::jthread> helpers;
+  try {
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those started and this one share the batches.
+  }
+  work();
 }
 
 // The entries of a folder a pattern picks: their host names and, at the same index, the
@@ -257,9 +295,8 @@ std::vector<SearchRec> listEntries(const std::string& pattern, std::uint32_t mas
       rest.size() >= kOrderAside ? std::launch::async : std::launch::deferred,
       [rest] { return naturalOrder(rest); });
   std::vector<SearchRec> described(count);
-  std::vector<bool> present(count);
-  for (std::size_t i = 0; i < count; ++i)
-    present[i] = describe(dirfd(dir), path, names.host[i], described[i]);
+  std::vector<char> present(count);  // not vector<bool>: its bits are shared by threads
+  describeAll(dirfd(dir), path, names.host, described, present);
   closedir(dir);
   const std::vector<std::size_t> restOrder = order.get();
   entries.reserve(count);

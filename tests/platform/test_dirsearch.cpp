@@ -16,6 +16,7 @@
 #include "dirsearch.h"
 #include "fixtures.h"
 #include "guarded.h"
+#include "naturalorder.h"
 
 using platform::DirSearch;
 using platform::SearchRec;
@@ -30,6 +31,12 @@ QByteArray listNames(const QByteArray& pattern, std::uint32_t mask) {
   for (bool found = search.first(pattern.toStdString(), mask, rec); found; found = search.next(rec))
     names << QByteArray::fromStdString(rec.Name);
   return names.join('|');
+}
+
+// Name, attribute word and sizes of an entry, to compare whole entries.
+QByteArray described(const SearchRec& rec) {
+  return QByteArray::fromStdString(rec.Name) + ':' + QByteArray::number(rec.Attr) + ':' +
+         QByteArray::number(rec.Size) + ':' + QByteArray::number(rec.FullSize);
 }
 
 // Names and attribute words a search yields, "name:attr|...".
@@ -452,6 +459,87 @@ class TestDirSearch : public QObject {
     QVERIFY(rec);
     QCOMPARE(rec->Size, size);
     QCOMPARE(quint64(rec->FullSize), fullSize);
+  }
+
+  // A large folder is described on several threads: each entry of its listing must be what
+  // a search of that one name (described on this thread) gives, in the listing order.
+  void largeFolder_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("a few thousand entries") << 3001;
+    QTest::newRow("one past a whole batch") << 1281;
+  }
+
+  void largeFolder() {
+    QFETCH(int, count);
+    const QByteArray folder = "d/Large" + QByteArray::number(count);
+    makeDir(at(folder.constData()));
+    std::vector<std::string> listed;  // the names the listing must yield, "." and ".." aside
+    std::vector<QByteArray> readOnly;
+    for (int i = 0; i < count; ++i) {
+      const QByteArray name = "e" + QByteArray::number(i);
+      const QByteArray path = at(folder + '/');
+      const QByteArray hidden = '.' + name;
+      QByteArray made = name;
+      switch (i % 11) {
+        case 0:
+          makeFile(path + name, off_t(i));
+          break;
+        case 1:
+          makeDir(path + name);
+          break;
+        case 2:
+          makeFile(path + hidden);
+          made = hidden;
+          break;
+        case 3:
+          makeDir(path + hidden);
+          made = hidden;
+          break;
+        case 4:
+          makeFile(path + name);
+          readOnly.push_back(path + name);
+          break;
+        case 5:
+          makeFile(path + name, 7);
+          fixtures::setDosAttrib(QFile::decodeName(path + name), 1u << (i / 11 % 14));
+          break;
+        case 6:
+          makeDir(path + name);
+          fixtures::setDosAttrib(QFile::decodeName(path + name), std::uint32_t(i / 11 % 64));
+          break;
+        case 7:
+          QVERIFY(symlink("e0", (path + name).constData()) == 0);
+          break;
+        case 8:
+          QVERIFY(symlink("e1", (path + name).constData()) == 0);
+          break;
+        case 9:  // leads nowhere: left out of the listing
+          QVERIFY(symlink("none", (path + name).constData()) == 0);
+          made.clear();
+          break;
+        case 10:
+          QVERIFY(mkfifo((path + name).constData(), 0644) == 0);
+          break;
+      }
+      if (!made.isEmpty()) listed.push_back(made.toStdString());
+    }
+    for (const QByteArray& path : readOnly) QCOMPARE(chmod(path.constData(), 0444), 0);
+    platform::sortNaturally(listed);
+
+    const QByteArray drivePath = "D:\\" + folder.mid(2) + "\\";
+    DirSearch search;
+    SearchRec rec;
+    QVERIFY(search.first((drivePath + '*').toStdString(), 63, rec));
+    QCOMPARE(rec.Name, ".");
+    QVERIFY(search.next(rec));
+    QCOMPARE(rec.Name, "..");
+    for (const std::string& name : listed) {
+      QVERIFY(search.next(rec));
+      const auto alone = findOne(drivePath + QByteArray::fromStdString(name));
+      QVERIFY(alone);
+      QCOMPARE(described(rec), described(*alone));
+    }
+    QVERIFY(!search.next(rec));
   }
 
   void unreadableFolder() {
