@@ -1,17 +1,6 @@
 #include "ahead.h"
 
-#include <ctime>
-#include <tuple>
-
 namespace picture {
-
-namespace {
-
-bool before(const timespec& a, const timespec& b) {
-  return std::tie(a.tv_sec, a.tv_nsec) < std::tie(b.tv_sec, b.tv_nsec);
-}
-
-}  // namespace
 
 DecodeAhead::~DecodeAhead() {
   {
@@ -26,20 +15,6 @@ DecodeAhead::~DecodeAhead() {
 DecodeAhead::Key DecodeAhead::keyOf(const std::string& hostPath, const std::string& displayName,
                                     const LoadOptions& options) {
   return {hostPath, displayName, options.fitInto, options.drawnSize};
-}
-
-std::optional<DecodeAhead::Stamp> DecodeAhead::stampOf(const std::string& hostPath) {
-  struct stat st;
-  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
-  return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-bool DecodeAhead::same(const Stamp& a, const Stamp& b) {
-  const auto equal = [](const timespec& x, const timespec& y) {
-    return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
-  };
-  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         equal(a.modified, b.modified) && equal(a.changed, b.changed);
 }
 
 void DecodeAhead::request(const std::string& hostPath, const std::string& displayName,
@@ -78,8 +53,8 @@ std::optional<Picture> DecodeAhead::take(const std::string& hostPath,
     result = std::move(done_);
     done_.reset();
   }
-  const std::optional<Stamp> now = stampOf(hostPath);
-  if (!now || !same(*now, result->file)) return std::nullopt;
+  const std::optional<platform::FileStamp> now = platform::StampOf(hostPath);
+  if (!now || !(*now == result->file)) return std::nullopt;
   if (result->failure) throw *result->failure;
   return std::move(result->picture);
 }
@@ -97,14 +72,12 @@ void DecodeAhead::wait() {
   idle_.wait(lock, [this] { return !asked_ && !running_; });
 }
 
-// The file is stamped before and after it is read. Only a file last changed before the
-// reading began is kept: a change within the same tick of the file system's clock would
-// leave the stamp as it was.
+// The file is stamped before and after it is read, and kept only when it had settled
+// before the reading began.
 std::optional<DecodeAhead::Result> DecodeAhead::decode(const Key& key) {
-  timespec start;
-  clock_gettime(CLOCK_REALTIME_COARSE, &start);
-  const std::optional<Stamp> file = stampOf(key.hostPath);
-  if (!file || !before(file->modified, start) || !before(file->changed, start)) return std::nullopt;
+  const timespec start = platform::StampClock();
+  const std::optional<platform::FileStamp> file = platform::StampOf(key.hostPath);
+  if (!file || !file->SettledBefore(start)) return std::nullopt;
   Result result{key, *file, {}, {}};
   LoadOptions options;
   options.fitInto = key.fitInto;
@@ -119,8 +92,8 @@ std::optional<DecodeAhead::Result> DecodeAhead::decode(const Key& key) {
     // will decode it, or meet the same fault.
     return std::nullopt;
   }
-  const std::optional<Stamp> after = stampOf(key.hostPath);
-  if (!after || !same(*after, *file)) return std::nullopt;
+  const std::optional<platform::FileStamp> after = platform::StampOf(key.hostPath);
+  if (!after || !(*after == *file)) return std::nullopt;
   return result;
 }
 

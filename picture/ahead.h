@@ -4,8 +4,6 @@
 // decode, and a decode for a guess that did not come true is abandoned.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -13,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "filestamp.h"
 #include "picture.h"
 
 namespace picture {
@@ -51,22 +50,14 @@ class DecodeAhead {
     bool drawnSize;
     bool operator==(const Key&) const = default;
   };
-  struct Stamp {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    timespec modified, changed;
-  };
   struct Result {
     Key key;
-    Stamp file;
+    platform::FileStamp file;
     Picture picture;
     std::optional<PictureError> failure;
   };
   static Key keyOf(const std::string& hostPath, const std::string& displayName,
                    const LoadOptions& options);
-  static std::optional<Stamp> stampOf(const std::string& hostPath);
-  static bool same(const Stamp& a, const Stamp& b);
   std::optional<Result> decode(const Key& key);
   void work();
 

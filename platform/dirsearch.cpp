@@ -9,19 +9,18 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <ctime>
 #include <future>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <tuple>
 #include <utility>
 
 #include "asciicase.h"
 #include "drivenames.h"
 #include "drives.h"
+#include "filestamp.h"
 #include "naturalorder.h"
 #include "wildcard.h"
 
@@ -183,32 +182,12 @@ Picked matchingNames(DIR* dir, bool driveRoot, std::string_view pattern) {
 // The listing a search of "*" read, for the search right after it (see ListingReuse).
 struct KeptListing {
   std::string folder;  // host path
-  dev_t device;
-  ino_t inode;
-  timespec modified, changed;
+  FileStamp stamp;
   std::vector<SearchRec> entries;  // every entry, described, before any mask
 };
 
 thread_local int reuseScopes = 0;
 thread_local std::optional<KeptListing> kept;
-
-bool sameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool isListingOf(const KeptListing& listing, const std::string& folder, const struct stat& st) {
-  return listing.folder == folder && listing.device == st.st_dev && listing.inode == st.st_ino &&
-         sameTime(listing.modified, st.st_mtim) && sameTime(listing.changed, st.st_ctim);
-}
-
-// A change within the same tick of the file system's clock as the reading would leave
-// the folder's times as they are, so only a folder last changed before is kept.
-bool settledBefore(const struct stat& st, const timespec& start) {
-  const auto older = [&](const timespec& t) {
-    return std::tie(t.tv_sec, t.tv_nsec) < std::tie(start.tv_sec, start.tv_nsec);
-  };
-  return older(st.st_mtim) && older(st.st_ctim);
-}
 
 std::vector<SearchRec> filtered(std::vector<SearchRec> described, std::string_view pattern,
                                 std::uint32_t mask) {
@@ -257,19 +236,18 @@ std::vector<SearchRec> listEntries(const std::string& pattern, std::uint32_t mas
   if (!target) return {};
   const HostPath& folder = target->folder;
   const std::string_view name = target->name;
-  timespec start;
-  clock_gettime(CLOCK_REALTIME_COARSE, &start);
+  const timespec start = StampClock();
   DIR* dir = opendir(folder.Path.c_str());  // glibc opens it close-on-exec
   if (!dir) return {};
-  struct stat st;
-  const bool stamped = reuseScopes > 0 && fstat(dirfd(dir), &st) == 0;
+  const std::optional<FileStamp> stamp =
+      reuseScopes > 0 ? StampOf(dirfd(dir)) : std::optional<FileStamp>();
   const bool wildcard = name.find_first_of("*?") != std::string_view::npos;
-  if (stamped && wildcard && last && isListingOf(*last, folder.Path, st)) {
+  if (stamp && wildcard && last && last->folder == folder.Path && last->stamp == *stamp) {
     closedir(dir);
     return filtered(std::move(last->entries), name, mask);
   }
 
-  const bool keep = stamped && name == "*" && settledBefore(st, start);
+  const bool keep = stamp && name == "*" && stamp->SettledBefore(start);
   std::vector<SearchRec> entries;
   std::string path = folder.Path;
   if (path.back() != '/') path += '/';
@@ -308,7 +286,7 @@ std::vector<SearchRec> listEntries(const std::string& pattern, std::uint32_t mas
     entries.push_back(std::move(rec));
   }
   if (!keep) return entries;
-  kept = KeptListing{folder.Path, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, entries};
+  kept = KeptListing{folder.Path, *stamp, entries};
   return filtered(std::move(entries), name, mask);
 }
 
