@@ -4,9 +4,9 @@
 # path, so that a file manager offers it for JPEG files at once, with a PATH that does
 # not hold it; the icon is there at every size desktops ask for.
 #
-#   install.sh BUILD_DIR
+#   install.sh CMAKE BUILD_DIR
 set -euo pipefail
-build=$1
+cmake=$1 build=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -14,7 +14,7 @@ fail() {
   exit 1
 }
 prefix="$work/a prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
 entry="$prefix/share/applications/quillora.desktop"
 [ -f "$entry" ] || fail "no desktop entry at $entry"
 desktop-file-validate "$entry" || fail "desktop-file-validate finds fault with the entry"
