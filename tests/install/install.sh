@@ -5,8 +5,15 @@
 # not hold it; the icon is there at every size desktops ask for.
 #
 #   install.sh CMAKE BUILD_DIR
+# Exit status 77 (skipped) when the desktop's tools are missing; scripts/deps installs them.
 set -euo pipefail
 cmake=$1 build=$2
+for tool in desktop-file-validate gio identify; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is not installed (scripts/deps installs it)"
+    exit 77
+  fi
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
