@@ -1,7 +1,8 @@
 // Draws the program's built-in pictures: the preview's placeholder, the two
-// pictures of the About window, the application icon and the drive chooser's removable
-// drive. Run by the build.
-//   artgen OUTDIR
+// pictures of the About window, the application icon at the given sizes and the drive
+// chooser's removable drive. Run by the build.
+//   artgen OUTDIR ICONSIZE...
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -10,6 +11,7 @@
 #include <QRadialGradient>
 
 #include <cstdio>
+#include <cstdlib>
 #include <jpeglib.h>
 
 namespace {
@@ -81,17 +83,19 @@ QImage scene(QSize size, double hue) {
   return img;
 }
 
-QImage icon() {
-  QImage img(48, 48, QImage::Format_ARGB32);
+// Drawn at each size rather than scaled from one, so that the small ones stay sharp.
+QImage icon(int side) {
+  QImage img(side, side, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(side / 48.0, side / 48.0);
   QPainterPath frame;
   frame.addRoundedRect(QRectF(2, 6, 44, 36), 6, 6);
   p.setClipPath(frame);
   drawScene(p, QSize(48, 48), 0.62);
   p.setClipping(false);
-  p.setPen(QPen(QColor(40, 40, 80), 2));
+  p.setPen(QPen(QColor(40, 40, 80), std::max(2.0, 48.0 / side)));  // a pixel at least
   p.drawPath(frame);
   return img;
 }
@@ -115,19 +119,31 @@ QImage removableDrive() {
   return img;
 }
 
+// In the icon theme's folders, as they are installed.
+bool saveIcons(const QString& out, const QList<int>& sides) {
+  for (const int side : sides) {
+    const QString folder = QStringLiteral("%1/hicolor/%2x%2/apps").arg(out).arg(side);
+    if (!QDir().mkpath(folder) || !icon(side).save(folder + QStringLiteral("/quillora.png"), "PNG"))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);  // fonts and painting need it
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: artgen OUTDIR\n");
+  QList<int> sides;
+  for (int i = 2; i < argc; ++i) sides << std::atoi(argv[i]);
+  if (argc < 3 || sides.contains(0)) {
+    std::fprintf(stderr, "usage: artgen OUTDIR ICONSIZE...\n");
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
   const bool ok = saveJpeg(scene(QSize(759, 1024), 0.62), out + QStringLiteral("/placeholder.jpg")) &&
                   saveJpeg(scene(QSize(120, 153), 0.08), out + QStringLiteral("/about1.jpg")) &&
                   saveJpeg(scene(QSize(120, 154), 0.78), out + QStringLiteral("/about2.jpg")) &&
-                  icon().save(out + QStringLiteral("/quillora.png"), "PNG") &&
-                  removableDrive().save(out + QStringLiteral("/removable.png"), "PNG");
+                  removableDrive().save(out + QStringLiteral("/removable.png"), "PNG") &&
+                  saveIcons(out, sides);
   return ok ? 0 : 1;
 }

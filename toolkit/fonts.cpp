@@ -34,12 +34,13 @@ std::future<void>& configurationRead() {
 
 QHash<QString, QString> MapFamilies() {
   if (configurationRead().valid()) configurationRead().get();
-  const QStringList families = QFontDatabase::families();
   QHash<QString, QString> map;
   for (const StandIns& row : Table) {
     for (const char* name : row.installed) {
       const QString family = QLatin1String(name);
-      if (families.contains(family)) {
+      // Not families().contains(): a family that two foundries install is listed only
+      // under foundry-qualified names ("Nimbus Sans Narrow [urw]").
+      if (QFontDatabase::hasFamily(family)) {
         map.insert(QLatin1String(row.designed), family);
         break;
       }

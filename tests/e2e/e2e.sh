@@ -24,6 +24,10 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 fail() {
   echo "FAIL: $*"
+  local w
+  [ -n "$app" ] && for w in $(xdotool search --pid "$app" 2>/dev/null); do
+    echo "window $w \"$(xdotool getwindowname "$w")\": $(xwininfo -id "$w" | grep -o 'IsUnMapped\|IsViewable\|IsUnviewable')"
+  done
   # What the screen showed, next to the test's other output.
   [ -n "${DISPLAY:-}" ] && command -v import >/dev/null &&
     import -window root "$PWD/e2e-failure.png" 2>/dev/null && echo "screen: $PWD/e2e-failure.png"
@@ -33,30 +37,55 @@ fail() {
   exit 1
 }
 
-# Polls a command every 0.1 s for up to the given seconds, and never past 50 s of
-# the whole run (CTest stops the test at 60).
-poll() {
-  local until=$((SECONDS + $1))
-  shift
-  [ "$until" -le 50 ] || until=50
-  while [ "$SECONDS" -lt "$until" ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
+# Waits take as long as the machine needs: a busy machine makes the run slower, never
+# failed. What fails it is a wrong state: the program or the window manager ended, or a
+# window of the program came up that is not of the kind awaited (a message box, say).
+# Only a hang is cut short, after 280 s (CTest stops the test at 300), so that its
+# screen and logs are shown.
+hang=280
+shown=""  # the program's visible windows that were awaited
+leaving=false  # once the program is told to end, its end is no fault
+kind_of() { xprop -id "$1" _NET_WM_WINDOW_TYPE | sed -n 's/.*= //p' | sed 's/_NET_WM_WINDOW_TYPE_//g'; }
+# Fails on a wrong state. A new visible window of the program of the kind $2 (a regular
+# expression) becomes $awaited; one of another kind fails the test.
+check() {
+  local what=$1 kind=${2:-} w k
+  [ -z "$wm" ] || kill -0 "$wm" 2>/dev/null || fail "the window manager ended while waiting for $what"
+  [ -n "$app" ] && ! $leaving || return 0
+  ended && fail "the program ended while waiting for $what"
+  for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+    [[ " $shown " == *" $w "* ]] && continue
+    k=$(kind_of "$w" 2>/dev/null) || continue  # gone again
+    [ -n "$kind" ] && [[ $k =~ $kind ]] ||
+      fail "while waiting for $what, a window \"$(xdotool getwindowname "$w")\" ($k) came up"
+    shown+=" $w"
+    awaited=$w
   done
-  return 1
 }
+# Waits until the command succeeds.
 wait_until() {
   local what=$1
   shift
-  poll 20 "$@" || fail "timed out waiting for $what"
+  until "$@" >/dev/null 2>&1; do
+    check "$what"
+    [ "$SECONDS" -lt "$hang" ] || fail "still waiting for $what after $SECONDS s"
+    sleep 0.1
+  done
 }
-window_named() { xdotool search --onlyvisible --name "$1" | head -1 | grep -q .; }
-name_of() { xdotool getwindowname "$1"; }
-name_is() { [ "$(name_of "$1")" = "$2" ]; }
+# Waits for a new window of the program of the kind $2, sets $awaited to it, then waits
+# until it is named $3 if given (a window can be titled after it is shown).
+wait_for_window() {
+  local what=$1 kind=$2 name=${3:-}
+  awaited=""
+  until check "$what" "$kind"; [ -n "$awaited" ]; do
+    [ "$SECONDS" -lt "$hang" ] || fail "still waiting for $what after $SECONDS s"
+    sleep 0.1
+  done
+  [ -z "$name" ] || wait_until "$what" name_is "$awaited" "$name"
+}
+name_is() { [ "$(xdotool getwindowname "$1")" = "$2" ]; }
 is_active() { [ "$(xdotool getactivewindow)" = "$1" ]; }
 ended() { ! kill -0 "$app" 2>/dev/null; }
-windows_shown() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
-more_windows_than() { [ "$(windows_shown)" -gt "$1" ]; }
 
 # An X server of its own. It picks a free display itself and names it (what
 # xvfb-run -a does, without its race when several servers start at once).
@@ -73,14 +102,16 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$fixtures" "$work/fixtures"
 cp "$work/fixtures/one.jpg" "$work/fixtures/two.jpg" "$work/drive/"
 
-openbox >"$work/openbox.log" 2>&1 &
+# Ready once it runs its startup command: a window mapped while it still starts up
+# (after it announced itself on the root window) can stay unmapped for good.
+openbox --startup "touch $work/openbox.ready" >"$work/openbox.log" 2>&1 &
 wm=$!
-wait_until "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+wait_until "the window manager" test -e "$work/openbox.ready"
 
 QUILLORA_DRIVES="D=$work/drive" QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
 app=$!
-wait_until 'the window "Quillora"' window_named '^Quillora$'
-main=$(xdotool search --onlyvisible --name '^Quillora$' | head -1)
+wait_for_window 'the main window "Quillora"' '^NORMAL$' Quillora
+main=$awaited
 xdotool windowactivate --sync "$main"
 wait_until "the main window to be active" is_active "$main"
 
@@ -91,8 +122,8 @@ xdotool mousemove --window "$main" 175 $((HEIGHT - 13)) click 1
 xdotool key ctrl+a
 xdotool type --delay 20 'D:\one.jpg'
 xdotool key Return
-wait_until 'the viewer titled "D:\one.jpg"' window_named '^D:\\one\.jpg$'
-viewer=$(xdotool search --onlyvisible --name '^D:\\one\.jpg$' | head -1)
+wait_for_window 'the viewer "D:\one.jpg"' '^NORMAL$' 'D:\one.jpg'
+viewer=$awaited
 
 xdotool windowactivate --sync "$viewer"
 wait_until "the viewer to be active" is_active "$viewer"
@@ -101,27 +132,14 @@ wait_until 'the viewer to show "D:\two.jpg"' name_is "$viewer" 'D:\two.jpg'
 
 # "Файл" > "Выход" with the mouse, as a user picks them: the menu bar's first item,
 # then the first item of the menu it opens. (xdotool cannot type the Cyrillic
-# accelerators reliably: keys missing from the keyboard map get lost.) A click
-# that a busy program missed is tried again, at most four times.
-leave_through_menu() {
-  for _ in 1 2 3 4; do
-    xdotool windowactivate --sync "$main"
-    wait_until "the main window to be active again" is_active "$main"
-    local shown
-    shown=$(windows_shown)
-    xdotool mousemove --window "$main" 15 10 click 1
-    if poll 3 more_windows_than "$shown"; then
-      xdotool mousemove --window "$main" 30 33 click 1
-      poll 5 ended && return 0
-      echo "note: the item was not picked; trying the menu again"
-      xdotool key Escape
-    else
-      echo "note: the menu did not open; trying again"
-    fi
-  done
-  fail 'the program did not end through "Файл" > "Выход"'
-}
-leave_through_menu
+# accelerators reliably: keys missing from the keyboard map get lost.)
+xdotool windowactivate --sync "$main"
+wait_until "the main window to be active again" is_active "$main"
+xdotool mousemove --window "$main" 15 10 click 1
+wait_for_window 'the menu "Файл"' MENU
+xdotool mousemove --window "$main" 30 33 click 1
+leaving=true
+wait_until "the program to end" ended
 status=0
 wait "$app" || status=$?
 app=""

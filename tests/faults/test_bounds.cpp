@@ -119,9 +119,11 @@ class TestBounds : public QObject {
   void cleanup() { fixtures::stopProgram(); }
 
   // One hostile entry b.jpg between two good files, loaded by the preview or by the
-  // viewer stepping back onto it (so that it was not decoded ahead). The work is the
-  // point here: a file under 1 MB is shown or refused within 0.5 s of CPU time, any other
-  // within 1 s plus its size at 100 MB/s. The ceiling is twice that.
+  // viewer stepping back onto it (so that it was not decoded ahead). The time is the
+  // point here: a file under 1 MB is shown or refused within 0.5 s of CPU, any other within
+  // 1 s plus its size at 100 MB/s. The ceiling is twice that, for machines slower than
+  // ours. The time is the CPU time of every thread of the process (the appender's too): a
+  // busy machine stretches the wall time, not this.
   void hostileEntry_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("viewer");
@@ -193,7 +195,6 @@ class TestBounds : public QObject {
       QVERIFY2(boxes.texts.first().startsWith(message), qPrintable(boxes.texts.first()));
       QCOMPARE(image->PictureSize(), before);  // a failed load keeps the picture
     }
-    // CPU time, of every thread: a busy machine stretches the wall-clock time, not the work.
     QVERIFY2(cost.cpuMs <= fixtures::ceilingMs(2 * boundMs),
              qPrintable(QString::number(cost.cpuMs)));
     QVERIFY2(cost.peakMiB <= fixtures::resident(kPeakMiB, kAllocatedMiB),

@@ -203,7 +203,12 @@ class TestWritesNothing : public QObject {
     QCOMPARE(describeTree(other_.path()), otherTree);
     for (int i = 0; i < homes.size(); ++i) {
       const auto& [name, dir] = folders[i];
-      QVERIFY2(describeTree(dir->path()) == homes[i], name);
+      const QStringList after = describeTree(dir->path());
+      QString written = QStringList(after.mid(1)).join('\n');
+      // fontconfig's own, when a font folder is newer than its system cache.
+      if (written.contains(QStringLiteral("/fontconfig/")))
+        written += QStringLiteral("\n(the system's font caches are stale: sudo fc-cache -s)");
+      QVERIFY2(after == homes[i], qPrintable(QString::fromLatin1(name) + ":\n" + written));
       QCOMPARE(homes[i].size(), 1);  // the folder itself, and nothing in it
     }
     QVERIFY(::chmod(QFile::encodeName(at("ro")), 0755) == 0);

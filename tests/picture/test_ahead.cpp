@@ -283,16 +283,14 @@ class TestAhead : public QObject {
     fixtures::writeFile(pathOf("big.jpg"), bigPicture());
     fixtures::writeFile(pathOf("other.jpg"), fixtures::makeJpeg({}));
     fixtures::waitForTheClockToPass(pathOf("other.jpg"));
-    QElapsedTimer whole;
-    whole.start();
-    loaded("big.jpg", fullSize());
-    const qint64 decodeMs = whole.elapsed();
+    // CPU time, of every thread: what the worker still does after it is told to stop,
+    // which a busy machine does not stretch as it stretches the wall time.
+    const qint64 decodeMs = fixtures::costOf([&] { loaded("big.jpg", fullSize()); }).cpuMs;
     FileEvents file(host("big.jpg"));
     DecodeAhead ahead;
     ahead.request(host("big.jpg"), shown("big.jpg"), fullSize());
     QVERIFY(file.waitFor(IN_OPEN));
-    QElapsedTimer stopping;
-    stopping.start();
+    const qint64 stopping = fixtures::cpuMs();
     if (how == "request")
       ahead.request(host("other.jpg"), shown("other.jpg"), viewer());
     else if (how == "take")
@@ -300,8 +298,9 @@ class TestAhead : public QObject {
     else
       ahead.drop();
     QVERIFY(file.waitFor(IN_CLOSE_NOWRITE));
-    const qint64 stopMs = stopping.elapsed();
-    qInfo("the whole decode takes %lld ms; abandoned, it stopped after %lld ms", decodeMs, stopMs);
+    const qint64 stopMs = fixtures::cpuMs() - stopping;
+    qInfo("the whole decode takes %lld ms of CPU; abandoned, it stopped after %lld ms more",
+          decodeMs, stopMs);
     QVERIFY2(stopMs * 4 < decodeMs, qPrintable(QString::number(stopMs)));
     ahead.wait();
     QVERIFY(!ahead.take(host("big.jpg"), shown("big.jpg"), fullSize()));
