@@ -1,5 +1,15 @@
 #include "startpath.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
 #include "application.h"
 #include "asciicase.h"
 #include "drives.h"
@@ -7,17 +17,6 @@
 #include "unit1.h"
 #include "unit2.h"
 #include "wildcard.h"
-
-#include <QFile>
-#include <QWindow>
-
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <functional>
-#include <optional>
-#include <stdexcept>
-#include <string>
 
 namespace {
 
@@ -98,8 +97,9 @@ void GoTo(const StartPath& target) {
   Form1->KeepInHistory(target.Folder);
   GoToTyped(target.Folder, target.File);
   if (!target.File.empty() && !platform::wildcardMatch("*.jpg", target.File))
-    tk::ShowMessage(QStringLiteral("Файл «%1» не показан: в списке файлов только файлы *.jpg")
-                        .arg(QFile::decodeName(QByteArray::fromStdString(picture::isolated(target.File)))));
+    tk::ShowMessage(
+        QStringLiteral("Файл «%1» не показан: в списке файлов только файлы *.jpg")
+            .arg(QFile::decodeName(QByteArray::fromStdString(picture::isolated(target.File)))));
 }
 
 // Runs a step once the window has been drawn for the first time: by then the window

@@ -1,13 +1,12 @@
 #include "unit1.h"
 
+#include "application.h"
 #include "asciicase.h"
 #include "dirsearch.h"
 #include "unit2.h"
 #include "unit3.h"
 #include "unit4.h"
 #include "unit5.h"
-
-#include "application.h"
 
 TForm1* Form1 = nullptr;
 
@@ -23,7 +22,8 @@ using platform::SearchRec;
 namespace {
 
 constexpr std::uint32_t FoldersMask = platform::faDirectory;
-constexpr std::uint32_t AllMask = 63;  // read-only, hidden, system, volume label, directory, archive
+constexpr std::uint32_t AllMask =
+    63;  // read-only, hidden, system, volume label, directory, archive
 
 // D:\Photos\2005\..\ becomes D:\Photos\; D:\..\ stays (the search lists the root for it).
 void CollapseGoUp(std::string& path) {
@@ -88,7 +88,8 @@ void ListFolders() {
     SearchRec rec;
     if (search.first(CurrentPath + "*", FoldersMask, rec)) {
       do {
-        if ((rec.Attr & ~platform::faDirectory) == 0 && rec.Name != ".") Form1->ListBox1->Add(rec.Name);
+        if ((rec.Attr & ~platform::faDirectory) == 0 && rec.Name != ".")
+          Form1->ListBox1->Add(rec.Name);
       } while (search.next(rec));
       search.close();
       break;
@@ -149,11 +150,13 @@ std::string FormatSize(std::uint64_t bytes) {
   if (bytes < MiB) {
     std::uint64_t kb = bytes / 1024;
     const std::uint64_t rest = bytes % 1024;
-    if (rest > 512 || (rest == 512 && kb % 2 == 1)) ++kb;  // an exact half goes to the even neighbour
+    if (rest > 512 || (rest == 512 && kb % 2 == 1))
+      ++kb;  // an exact half goes to the even neighbour
     return std::to_string(kb) + " Kb";
   }
   const std::uint64_t hundredths = bytes % MiB * 100 / MiB;
-  return std::to_string(bytes / MiB) + (hundredths < 10 ? ".0" : ".") + std::to_string(hundredths) + " Mb";
+  return std::to_string(bytes / MiB) + (hundredths < 10 ? ".0" : ".") + std::to_string(hundredths) +
+         " Mb";
 }
 
 void TForm1::ListBox2Click() {

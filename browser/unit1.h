@@ -2,11 +2,11 @@
 // path box with its history.
 #pragma once
 
-#include "form.h"
-#include "ui_form1.h"
-
 #include <cstdint>
 #include <string>
+
+#include "form.h"
+#include "ui_form1.h"
 
 class TForm1 : public tk::Form, public Ui::TForm1 {
   Q_OBJECT

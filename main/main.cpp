@@ -1,23 +1,21 @@
 // The program entry: the five windows in their order, then the message loop.
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <future>
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include "application.h"
 #include "commandline.h"
 #include "fonts.h"
-
 #include "startpath.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
 #include "unit4.h"
 #include "unit5.h"
-
-#include <QIcon>
-#include <QImage>
-#include <QPixmap>
-
-#include <future>
-#include <iostream>
-#include <string>
-#include <vector>
 
 int main(int argc, char** argv) {
   if (const auto status = AnswerAtOnce({argv + 1, argv + argc}, std::cout)) return *status;

@@ -264,14 +264,14 @@ std::vector<SearchRec> listEntries(const std::string& pattern, std::uint32_t mas
     closedir(dir);
     return entries;
   }
-  const auto dots = std::size_t(
-      std::find_if_not(names.listed.begin(), names.listed.end(), isDots) - names.listed.begin());
+  const auto dots = std::size_t(std::find_if_not(names.listed.begin(), names.listed.end(), isDots) -
+                                names.listed.begin());
   const std::span<const std::string> rest = std::span(names.listed).subspan(dots);
   // The listing order is worked out while the entries are described, which waits on the
   // file system many times as long; for a large folder, on a thread of its own.
-  std::future<std::vector<std::size_t>> order = std::async(
-      rest.size() >= kOrderAside ? std::launch::async : std::launch::deferred,
-      [rest] { return naturalOrder(rest); });
+  std::future<std::vector<std::size_t>> order =
+      std::async(rest.size() >= kOrderAside ? std::launch::async : std::launch::deferred,
+                 [rest] { return naturalOrder(rest); });
   std::vector<SearchRec> described(count);
   std::vector<char> present(count);  // not vector<bool>: its bits are shared by threads
   describeAll(dirfd(dir), path, names.host, described, present);

@@ -9,10 +9,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-
-#include <cstdio>
 #include <cstdlib>
+
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE
 #include <jpeglib.h>
+// clang-format on
 
 namespace {
 
@@ -59,7 +61,8 @@ void drawScene(QPainter& p, QSize size, double hue) {
     const double base = h * (0.62 + 0.1 * i);
     hill.moveTo(0, h);
     hill.lineTo(0, base);
-    hill.cubicTo(w * 0.3, base - h * (0.12 - 0.03 * i), w * 0.6, base + h * 0.08, w, base - h * 0.05);
+    hill.cubicTo(w * 0.3, base - h * (0.12 - 0.03 * i), w * 0.6, base + h * 0.08, w,
+                 base - h * 0.05);
     hill.lineTo(w, h);
     p.fillPath(hill, QColor::fromHsvF(std::fmod(hue + 0.3, 1.0), 0.5, 0.45 - 0.1 * i));
   }
@@ -140,10 +143,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
-  const bool ok = saveJpeg(scene(QSize(759, 1024), 0.62), out + QStringLiteral("/placeholder.jpg")) &&
-                  saveJpeg(scene(QSize(120, 153), 0.08), out + QStringLiteral("/about1.jpg")) &&
-                  saveJpeg(scene(QSize(120, 154), 0.78), out + QStringLiteral("/about2.jpg")) &&
-                  removableDrive().save(out + QStringLiteral("/removable.png"), "PNG") &&
-                  saveIcons(out, sides);
+  const bool ok =
+      saveJpeg(scene(QSize(759, 1024), 0.62), out + QStringLiteral("/placeholder.jpg")) &&
+      saveJpeg(scene(QSize(120, 153), 0.08), out + QStringLiteral("/about1.jpg")) &&
+      saveJpeg(scene(QSize(120, 154), 0.78), out + QStringLiteral("/about2.jpg")) &&
+      removableDrive().save(out + QStringLiteral("/removable.png"), "PNG") && saveIcons(out, sides);
   return ok ? 0 : 1;
 }

@@ -1,8 +1,8 @@
 #include "unit3.h"
 
-#include "unit1.h"
-
 #include <cmath>
+
+#include "unit1.h"
 
 TForm3* Form3 = nullptr;
 

@@ -1,8 +1,8 @@
 #include "unit5.h"
 
-#include "unit2.h"
-
 #include <cmath>
+
+#include "unit2.h"
 
 TForm5* Form5 = nullptr;
 

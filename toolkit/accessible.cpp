@@ -1,13 +1,13 @@
 #include "accessible.h"
 
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+#include <QLineEdit>
+
 #include "combobox.h"
 #include "image.h"
 #include "isolate.h"
 #include "label.h"
-
-#include <QAbstractItemView>
-#include <QAccessibleWidget>
-#include <QLineEdit>
 
 namespace tk {
 

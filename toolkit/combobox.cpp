@@ -1,12 +1,12 @@
 #include "combobox.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include "accessible.h"
 #include "application.h"
 #include "listbox.h"
 #include "properties.h"
-
-#include <QKeyEvent>
-#include <QLineEdit>
 
 namespace tk {
 
@@ -72,7 +72,8 @@ bool ComboBox::event(QEvent* event) {
 }
 
 bool ComboBox::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == lineEdit() || watched == this) && event->type() == QEvent::KeyPress && OnKeyPress) {
+  if ((watched == lineEdit() || watched == this) && event->type() == QEvent::KeyPress &&
+      OnKeyPress) {
     const QString text = static_cast<QKeyEvent*>(event)->text();
     if (text.size() == 1 && text.at(0).unicode() < 128) {
       const char key = char(text.at(0).unicode());

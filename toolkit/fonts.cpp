@@ -1,10 +1,9 @@
 #include "fonts.h"
 
-#include <QFontDatabase>
-#include <QHash>
-
 #include <fontconfig/fontconfig.h>
 
+#include <QFontDatabase>
+#include <QHash>
 #include <future>
 
 namespace tk {

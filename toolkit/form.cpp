@@ -1,19 +1,18 @@
 #include "form.h"
 
-#include "application.h"
-#include "fonts.h"
-#include "properties.h"
-
 #include <QAction>
-#include <QMenuBar>
 #include <QCloseEvent>
 #include <QDynamicPropertyChangeEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QScreen>
 #include <QWheelEvent>
-
 #include <optional>
+
+#include "application.h"
+#include "fonts.h"
+#include "properties.h"
 
 namespace tk {
 
@@ -61,7 +60,8 @@ Form::Form(QWidget* parent)
 }
 
 Form::~Form() {
-  if (Application::instance()->ActiveForm() == this) Application::instance()->setActiveForm(nullptr);
+  if (Application::instance()->ActiveForm() == this)
+    Application::instance()->setActiveForm(nullptr);
 }
 
 void Form::Loaded() {
@@ -92,7 +92,8 @@ void Form::Loaded() {
   if (property("windowState").toString() == QLatin1String("wsMaximized"))
     setWindowState(Qt::WindowMaximized);
   if (property("alphaBlend").isValid()) SetAlphaBlend(property("alphaBlend").toBool());
-  if (property("alphaBlendValue").isValid()) SetAlphaBlendValue(property("alphaBlendValue").toInt());
+  if (property("alphaBlendValue").isValid())
+    SetAlphaBlendValue(property("alphaBlendValue").toInt());
   loaded_ = true;
 }
 

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <QMainWindow>
-
 #include <functional>
 #include <string>
 

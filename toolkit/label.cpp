@@ -1,11 +1,11 @@
 #include "label.h"
 
+#include <QAccessible>
+#include <QMouseEvent>
+
 #include "accessible.h"
 #include "application.h"
 #include "properties.h"
-
-#include <QAccessible>
-#include <QMouseEvent>
 
 namespace tk {
 
@@ -15,7 +15,9 @@ Label::Label(QWidget* parent) : QLabel(parent) {
   installAccessibility();
 }
 
-void Label::SetFontColor(const char* colorName) { setFontColor(this, colorByName(QLatin1String(colorName))); }
+void Label::SetFontColor(const char* colorName) {
+  setFontColor(this, colorByName(QLatin1String(colorName)));
+}
 
 QColor Label::FontColor() const { return palette().color(QPalette::WindowText); }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QLabel>
-
 #include <functional>
 #include <string>
 

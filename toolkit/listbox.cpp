@@ -1,12 +1,12 @@
 #include "listbox.h"
 
-#include "application.h"
-#include "properties.h"
-
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include "application.h"
+#include "properties.h"
 
 namespace tk {
 

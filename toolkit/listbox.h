@@ -11,7 +11,6 @@
 #pragma once
 
 #include <QListView>
-
 #include <functional>
 #include <stdexcept>
 #include <string>

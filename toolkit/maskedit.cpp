@@ -1,12 +1,11 @@
 #include "maskedit.h"
 
-#include "application.h"
-#include "properties.h"
-
 #include <QDynamicPropertyChangeEvent>
 #include <QRegularExpressionValidator>
-
 #include <stdexcept>
+
+#include "application.h"
+#include "properties.h"
 
 namespace tk {
 

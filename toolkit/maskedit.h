@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QLineEdit>
-
 #include <functional>
 #include <string>
 

@@ -1,10 +1,10 @@
 #include "properties.h"
 
-#include "fonts.h"
-
 #include <QApplication>
 #include <QDynamicPropertyChangeEvent>
 #include <QWidget>
+
+#include "fonts.h"
 
 namespace tk {
 
@@ -21,7 +21,8 @@ QColor colorByName(const QString& name) {
 
 void setFontColor(QWidget* widget, const QColor& color) {
   QPalette p = widget->palette();
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, color);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(role, color);
   widget->setPalette(p);
 }
 

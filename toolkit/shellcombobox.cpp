@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QProxyStyle>
 #include <QStyle>
-
 #include <algorithm>
 
 #include "application.h"

@@ -1,9 +1,9 @@
 #include "speedbutton.h"
 
+#include <QEvent>
+
 #include "application.h"
 #include "properties.h"
-
-#include <QEvent>
 
 namespace tk {
 

@@ -4,7 +4,6 @@
 
 #include <QFrame>
 #include <QToolButton>
-
 #include <functional>
 
 namespace tk {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QSlider>
-
 #include <functional>
 #include <string>
 

@@ -1,11 +1,11 @@
 #include "unit2.h"
 
+#include <QScreen>
+
 #include "application.h"
 #include "listbox.h"
 #include "stepping.h"
 #include "unit1.h"
-
-#include <QScreen>
 
 TForm2* Form2 = nullptr;
 

@@ -2,11 +2,11 @@
 // with wrap-around, and the slide show.
 #pragma once
 
+#include <string>
+
 #include "form.h"
 #include "timer.h"
 #include "ui_form2.h"
-
-#include <string>
 
 class TForm2 : public tk::Form, public Ui::TForm2 {
   Q_OBJECT
