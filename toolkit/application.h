@@ -45,7 +45,8 @@ class Application : public QApplication {
   bool Terminated() const { return terminated_; }
 
   // Runs an event handler; an error that escapes it is shown in a message box
-  // and the loop goes on. Every handler of the toolkit's components runs here.
+  // and the loop goes on (a load abandoned for new input ends it without one). Every
+  // handler of the toolkit's components runs here.
   void Guard(const std::function<void()>& handler);
   void HandleException(const std::exception& e);
   // Whether the box of an escaped error is on screen (its nested loop runs).
