@@ -10,8 +10,6 @@
 #include <optional>
 #include <vector>
 
-struct jpeg_decompress_struct;
-
 namespace picture {
 
 // A 50-megapixel progressive photo shown in the viewer needs about 150 MiB, nearly all of
@@ -63,10 +61,5 @@ class MemoryBudget {
   std::size_t used_ = 0, yielding_ = 0;  // of which the yielding claims hold
   std::vector<std::atomic<bool>*> yieldFlags_;
 };
-
-// What libjpeg allocates to decode with the settings in cinfo (its header read and its
-// output dimensions calculated): the coefficients of the whole picture when it decodes in
-// buffered-image mode, its sample rows, and its tables and small objects.
-std::size_t libjpegBytes(const jpeg_decompress_struct& cinfo);
 
 }  // namespace picture

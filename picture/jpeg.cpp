@@ -1,15 +1,11 @@
 // JPEG decoding through libjpeg straight into the display format, DCT-scaled to
 // the size the picture will be drawn at and turned upright while the rows arrive.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // clang-format off
@@ -21,33 +17,21 @@
 #include "areascale.h"
 #include "budget.h"
 #include "colourprofile.h"
-#include "exif.h"
+#include "filesource.h"
 #include "jpeg.h"
+#include "libjpegmemory.h"
+#include "markers.h"
+#include "orientation.h"
 #include "picture.h"
+#include "workbounds.h"
 
 namespace picture {
 
 namespace {
 
 constexpr long long kMaxPixels = 100'000'000;  // of the decoded picture, at the chosen scale
-constexpr int kMaxScans = 100;                 // bounds the work a small hostile file can cause
-// The work of a file of several scans, in blocks visited: each scan visits the blocks of
-// its components, each output pass every block. A real progressive photo visits each block
-// about ten times with the passes shown on the way, whatever its size; a small file whose
-// scans (runs of empty blocks, a few bytes each) visit a large picture's blocks again and
-// again stops where the work passes that and what its bytes account for.
-constexpr long long kVisitsPerBlock = 12;
-constexpr long long kVisitsPerByte = 16;
-// Restart intervals cut short that a file may have: a damaged one loses a few, and the
-// decode goes on at the next; one of nothing but restart markers would be decoded from
-// nothing, interval after interval.
-constexpr int kMaxCutIntervals = 8;
 constexpr int kStripRows = 16;                 // rows decoded at a time when not in place
 constexpr QRgb kNotYetDecoded = 0xff808080;
-constexpr std::size_t kReadSize = 64 << 10;  // a file is read in pieces of this size
-// The ICC profile's pieces are kept up to this many bytes: real profiles are far smaller.
-constexpr unsigned kMaxProfileBytes = 1 << 20;
-constexpr JOCTET kIccId[] = "ICC_PROFILE";  // with its NUL, then the piece's number and count
 
 // Format_RGB32 is 0xffRRGGBB in native order. The ..A spaces are the ..X ones with the
 // fourth byte guaranteed 0xff, as the format requires, at the same speed.
@@ -55,53 +39,41 @@ constexpr J_COLOR_SPACE kDisplaySpace =
     Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
 // Everything libjpeg touches during one decode, plus the arguments and results of the
-// guarded steps. Only C objects: a fatal error longjmps across the steps' frames.
+// guarded steps. Nothing here is destroyed by a fatal error's longjmp across the steps'
+// frames: it lives in the decoder.
 struct JpegState {
-  jpeg_decompress_struct cinfo;
+  jpeg_decompress_struct cinfo;  // first: libjpeg's error hooks find the state through it
   jpeg_error_mgr err;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   int errorCode;              // libjpeg's code of that message
   const unsigned char* data;  // the bytes in memory, or
   unsigned long size;
-  int fd;  // the file, read into buffer piece by piece
-  JOCTET* buffer;
-  jpeg_source_mgr fileSource;
-  bool readSome;  // whether any byte of the file came
-  int readError;  // the errno of a failed read
-  long long bytesRead;
-  bool grewTooLarge;  // the file grew past kMaxFileBytes while it was read
-  const std::atomic<bool>* abandon;
-  bool abandoned;  // the work stopped when abandon was seen set
+  FileSource source;  // of a file: its fd is -1 for bytes in memory
+  Abandon abandon;
   boolean multiScan;
   JSAMPARRAY rows;  // readRows: where the next rowCount rows go
   JDIMENSION rowCount;
   JDIMENSION rowsRead;  // of them
-  int consumed;  // consumeScan: JPEG_REACHED_SOS or JPEG_REACHED_EOI
+  int consumed;         // consumeScan: JPEG_REACHED_SOS or JPEG_REACHED_EOI
   // A scan was cut short: a marker other than a restart came where more of its data was due.
   // The decode ends there.
   bool dataEnded;
-  int cutIntervals;
   JDIMENSION endedAt;  // the iMCU rows the first scan had reached then; 0: not in the first scan
   bool tooManyScans;
-  long long blockVisits;
+  WorkBounds work;
   bool workEnded;  // the scans that came would pass the work a file of this size may cause
-  int orientation;             // the EXIF orientation, once an APP1 segment gave one
-  JOCTET segment[0xFFFF - 2];  // readApp1, readApp2: the payload of the segment
-  // readApp2: the ICC profile's pieces, malloc'ed one after the other as they came, and
-  // where each lies by its number (1 to iccCount); iccBad when they do not fit together.
-  JOCTET* icc;
-  unsigned iccSize;
-  unsigned iccOffset[256], iccLength[256];
-  int iccCount;
-  bool iccBad;
+  Markers markers;
 };
+static_assert(std::is_standard_layout_v<JpegState>);
+
+JpegState& stateOf(j_common_ptr cinfo) { return *reinterpret_cast<JpegState*>(cinfo); }
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) {
-  auto* state = static_cast<JpegState*>(cinfo->client_data);
-  (*cinfo->err->format_message)(cinfo, state->message);
-  state->errorCode = cinfo->err->msg_code;
-  std::longjmp(state->jump, 1);
+  JpegState& state = stateOf(cinfo);
+  (*cinfo->err->format_message)(cinfo, state.message);
+  state.errorCode = cinfo->err->msg_code;
+  std::longjmp(state.jump, 1);
 }
 
 // Warnings (damaged data, a premature end) are counted, not shown; trace messages dropped.
@@ -111,11 +83,10 @@ void emitMessage(j_common_ptr cinfo, int level) {
   if (cinfo->err->msg_code != JWRN_HIT_MARKER) return;
   // After a restart marker the next interval's data comes, and decoding goes on there; but
   // without restart intervals none is ever read, and the rest would be decoded from nothing.
-  auto* s = static_cast<JpegState*>(cinfo->client_data);
-  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  const int marker = d->unread_marker;
-  const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7 && d->restart_interval;
-  if (!restart || ++s->cutIntervals > kMaxCutIntervals) s->dataEnded = true;
+  JpegState& s = stateOf(cinfo);
+  const int marker = s.cinfo.unread_marker;
+  const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7 && s.cinfo.restart_interval;
+  if (!restart || s.work.cutEndsData()) s.dataEnded = true;
 }
 
 using Step = void (*)(JpegState&);
@@ -128,164 +99,14 @@ bool runGuarded(JpegState& state, Step step) {
   return true;
 }
 
-// The file source. As libjpeg's own sources do, an empty file is an error, and the end
-// of the file a warning and an end-of-picture marker, so that a file cut short shows
-// what it holds.
-void initSource(j_decompress_ptr) {}
-
-bool abandoned(JpegState& s) {
-  if (s.abandon && s.abandon->load(std::memory_order_relaxed)) s.abandoned = true;
-  return s.abandoned;
-}
-
-boolean fillInput(j_decompress_ptr cinfo) {
-  auto* s = static_cast<JpegState*>(cinfo->client_data);
-  if (abandoned(*s)) ERREXIT(cinfo, JERR_FILE_READ);
-  // A byte past the limit is asked for, so that a file grown past it is told from one that
-  // ends there.
-  const auto wanted = std::size_t(std::min<long long>(kReadSize, kMaxFileBytes + 1 - s->bytesRead));
-  ssize_t got;
-  do {
-    got = ::read(s->fd, s->buffer, wanted);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    s->readError = errno;
-    ERREXIT(cinfo, JERR_FILE_READ);
-  }
-  s->bytesRead += got;
-  if (s->bytesRead > kMaxFileBytes) {
-    s->grewTooLarge = true;
-    ERREXIT(cinfo, JERR_FILE_READ);
-  }
-  if (got == 0) {
-    if (!s->readSome) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    s->buffer[0] = 0xFF;
-    s->buffer[1] = JPEG_EOI;
-    got = 2;
-  }
-  s->readSome = true;
-  cinfo->src->next_input_byte = s->buffer;
-  cinfo->src->bytes_in_buffer = std::size_t(got);
-  return TRUE;
-}
-
-void skipInput(j_decompress_ptr cinfo, long count) {
-  jpeg_source_mgr* src = cinfo->src;
-  while (count > long(src->bytes_in_buffer)) {
-    count -= long(src->bytes_in_buffer);
-    fillInput(cinfo);
-  }
-  if (count > 0) {
-    src->next_input_byte += count;
-    src->bytes_in_buffer -= std::size_t(count);
-  }
-}
-
-void termSource(j_decompress_ptr) {}
-
-// Both sources give a byte whenever one is asked for (at the end, an end-of-picture marker).
-unsigned nextByte(j_decompress_ptr cinfo) {
-  jpeg_source_mgr* src = cinfo->src;
-  if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
-  --src->bytes_in_buffer;
-  return *src->next_input_byte++;
-}
-
-// A marker segment's length field: the length of its payload.
-long segmentLength(j_decompress_ptr cinfo) {
-  const unsigned high = nextByte(cinfo);
-  return long(high << 8 | nextByte(cinfo)) - 2;
-}
-
-// The segment's payload into the state's segment buffer.
-void readSegment(j_decompress_ptr cinfo, long length) {
-  auto* s = static_cast<JpegState*>(cinfo->client_data);
-  jpeg_source_mgr* src = cinfo->src;
-  for (long done = 0; done < length;) {
-    if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
-    const std::size_t piece = std::min(src->bytes_in_buffer, std::size_t(length - done));
-    std::memcpy(s->segment + done, src->next_input_byte, piece);
-    src->next_input_byte += piece;
-    src->bytes_in_buffer -= piece;
-    done += long(piece);
-  }
-}
-
-// APP1 segments are read until one gives the EXIF orientation, and skipped after it:
-// kept, as libjpeg keeps the segments it is asked to save, a file made of many would fill
-// the memory before the picture is even counted.
-boolean readApp1(j_decompress_ptr cinfo) {
-  auto* s = static_cast<JpegState*>(cinfo->client_data);
-  const long length = segmentLength(cinfo);
-  if (length <= 0) return TRUE;
-  if (s->orientation) {
-    (*cinfo->src->skip_input_data)(cinfo, length);
-    return TRUE;
-  }
-  readSegment(cinfo, length);
-  s->orientation = exifOrientation(s->segment, std::size_t(length));
-  return TRUE;
-}
-
-// APP2 segments carry the ICC profile in numbered pieces. They are kept up to a bound, for
-// the same reason as APP1's; a profile past it, or with pieces that do not fit together, is
-// dropped (the picture then shows as stored).
-boolean readApp2(j_decompress_ptr cinfo) {
-  auto* s = static_cast<JpegState*>(cinfo->client_data);
-  const long length = segmentLength(cinfo);
-  if (length <= 0) return TRUE;
-  const long header = long(sizeof kIccId) + 2;
-  if (s->iccBad || length <= header) {
-    (*cinfo->src->skip_input_data)(cinfo, length);
-    return TRUE;
-  }
-  readSegment(cinfo, length);
-  if (std::memcmp(s->segment, kIccId, sizeof kIccId) != 0) return TRUE;
-  const int number = s->segment[sizeof kIccId], count = s->segment[sizeof kIccId + 1];
-  const auto size = unsigned(length - header);
-  if (count == 0 || (s->iccCount && count != s->iccCount) || number == 0 || number > count ||
-      s->iccLength[number] || s->iccSize + size > kMaxProfileBytes) {
-    s->iccBad = true;
-    return TRUE;
-  }
-  auto* grown = static_cast<JOCTET*>(std::realloc(s->icc, s->iccSize + size));
-  if (!grown) {
-    s->iccBad = true;
-    return TRUE;
-  }
-  s->icc = grown;
-  std::memcpy(s->icc + s->iccSize, s->segment + header, size);
-  s->iccCount = count;
-  s->iccOffset[number] = s->iccSize;
-  s->iccLength[number] = size;
-  s->iccSize += size;
-  return TRUE;
-}
-
-// The ICC profile the APP2 segments held, its pieces in order; empty when there is none whole.
-QByteArray iccProfile(const JpegState& s) {
-  QByteArray profile;
-  if (s.iccBad || s.iccCount == 0) return profile;
-  for (int number = 1; number <= s.iccCount; ++number) {
-    if (!s.iccLength[number]) return {};
-    profile.append(reinterpret_cast<const char*>(s.icc + s.iccOffset[number]),
-                   qsizetype(s.iccLength[number]));
-  }
-  return profile;
-}
-
 void readHeader(JpegState& s) {
   jpeg_create_decompress(&s.cinfo);
-  if (s.fd >= 0) {
-    s.fileSource = {nullptr,   0, initSource, fillInput, skipInput, jpeg_resync_to_restart,
-                    termSource};
-    s.cinfo.src = &s.fileSource;
+  if (s.source.fd >= 0) {
+    readThrough(s.cinfo, s.source);
   } else {
     jpeg_mem_src(&s.cinfo, s.data, s.size);
   }
-  jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + 1, readApp1);
-  jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + 2, readApp2);
+  readMarkers(s.cinfo, s.markers);
   jpeg_read_header(&s.cinfo, TRUE);
   s.multiScan = jpeg_has_multiple_scans(&s.cinfo);
 }
@@ -298,7 +119,7 @@ void startDecompress(JpegState& s) { jpeg_start_decompress(&s.cinfo); }
 // made of nothing.
 void readRows(JpegState& s) {
   for (s.rowsRead = 0; s.rowsRead < s.rowCount && !(s.dataEnded && !s.multiScan);) {
-    if (abandoned(s)) return;
+    if (s.abandon.now()) return;
     const JDIMENSION got =
         jpeg_read_scanlines(&s.cinfo, s.rows + s.rowsRead, s.rowCount - s.rowsRead);
     if (got == 0) return;  // only a suspending source gives no rows; never loop on one
@@ -326,17 +147,16 @@ long long pictureBlocks(const jpeg_decompress_struct& cinfo) {
 // next scan's start or the end of the file, stopping at a scan beyond the limits.
 void consumeScan(JpegState& s) {
   for (;;) {
-    if (abandoned(s)) return;
+    if (s.abandon.now()) return;
     const int result = jpeg_consume_input(&s.cinfo);
-    if (result == JPEG_REACHED_SOS && s.cinfo.input_scan_number > kMaxScans) {
+    if (result == JPEG_REACHED_SOS && WorkBounds::tooManyScans(s.cinfo.input_scan_number)) {
       s.tooManyScans = true;
       return;
     }
     if (result == JPEG_REACHED_SOS) {
-      s.blockVisits += scanBlocks(s.cinfo);
-      const long long bytes = s.fd >= 0 ? s.bytesRead : (long long)(s.size);
-      s.workEnded =
-          s.blockVisits > kVisitsPerBlock * pictureBlocks(s.cinfo) + kVisitsPerByte * bytes;
+      s.work.visit(scanBlocks(s.cinfo));
+      const long long bytes = s.source.fd >= 0 ? s.source.bytesRead : (long long)(s.size);
+      s.workEnded = s.work.workEnded(pictureBlocks(s.cinfo), bytes);
     }
     if (result == JPEG_REACHED_SOS || result == JPEG_REACHED_EOI || result == JPEG_SUSPENDED) {
       s.consumed = result;
@@ -369,46 +189,42 @@ void cmykToDisplay(JSAMPROW row, JDIMENSION width, bool inverted) {
   }
 }
 
-QSize upright(QSize size, int orientation) { return orientation >= 5 ? size.transposed() : size; }
-
 class JpegDecoder {
  public:
-  JpegDecoder(const std::string& name, const LoadOptions& options)
-      : name_(name), options_(options) {
+  JpegDecoder(const std::string& name, const LoadOptions& options, LibjpegEstimate estimate)
+      : name_(name), options_(options), estimate_(estimate) {
     s_.cinfo.err = jpeg_std_error(&s_.err);
     s_.err.error_exit = errorExit;
     s_.err.emit_message = emitMessage;
-    s_.cinfo.client_data = &s_;
-    s_.fd = -1;
-    s_.abandon = options.abandon;
+    s_.source.fd = -1;
+    s_.abandon.flag = options.abandon;
   }
-  JpegDecoder(const QByteArray& bytes, const std::string& name, const LoadOptions& options)
-      : JpegDecoder(name, options) {
+  JpegDecoder(const QByteArray& bytes, const std::string& name, const LoadOptions& options,
+              LibjpegEstimate estimate)
+      : JpegDecoder(name, options, estimate) {
     s_.data = reinterpret_cast<const unsigned char*>(bytes.constData());
     s_.size = static_cast<unsigned long>(bytes.size());
   }
   JpegDecoder(int fd, const std::string& name, const LoadOptions& options)
-      : JpegDecoder(name, options) {
+      : JpegDecoder(name, options, libjpegBytes) {
     buffer_.resize(kReadSize);
-    s_.fd = fd;
-    s_.buffer = buffer_.data();
+    s_.source.fd = fd;
+    s_.source.buffer = buffer_.data();
+    s_.source.abandon = &s_.abandon;
   }
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
-  ~JpegDecoder() {
-    jpeg_destroy_decompress(&s_.cinfo);  // safe in every state, even uncreated
-    std::free(s_.icc);
-  }
+  ~JpegDecoder() { jpeg_destroy_decompress(&s_.cinfo); }  // safe in every state, even uncreated
 
   Picture decode();
 
  private:
   void run(Step step) {
     const bool done = runGuarded(s_, step);
-    if (s_.abandoned) throw LoadAbandoned();
+    if (s_.abandon.seen) throw LoadAbandoned();
     if (done) return;
-    if (s_.readError) throw PictureError(Fault::Read, name_, s_.readError);
-    if (s_.grewTooLarge)
+    if (s_.source.readError) throw PictureError(Fault::Read, name_, s_.source.readError);
+    if (s_.source.grewTooLarge)
       throw PictureError(Fault::GrewTooLarge, name_, std::to_string(kMaxFileBytes >> 20));
     switch (s_.errorCode) {
       case JERR_INPUT_EMPTY:
@@ -437,11 +253,11 @@ class JpegDecoder {
   void placeRow(int row, const QRgb* pixels);
   void fillRest();
   int outputRows() const;
-  QRect uprightRows(int from, int to) const;
-  void show(const QRect& changed);
+  void convertAndShow(const QRect& changed);
 
   const std::string& name_;
   const LoadOptions& options_;
+  const LibjpegEstimate estimate_;
   JpegState s_{};
   std::vector<JOCTET> buffer_;
   std::size_t need_ = 0;  // of the budget, for the decode as planned
@@ -512,7 +328,7 @@ std::size_t JpegDecoder::ownBytes(int orientation) const {
 
 // Claims the decode's memory before anything large is allocated; libjpeg is held to its part.
 void JpegDecoder::claimMemory(int orientation) {
-  const std::size_t libjpeg = libjpegBytes(s_.cinfo);
+  const std::size_t libjpeg = estimate_(s_.cinfo);
   need_ = libjpeg + ownBytes(orientation);
   MemoryBudget& budget = MemoryBudget::decodes();
   std::optional<MemoryBudget::Claim> claim =
@@ -543,29 +359,7 @@ void JpegDecoder::prepareOutput(int orientation) {
   rows_.resize(kStripRows);
   for (int r = 0; r < kStripRows; ++r)
     rows_[r] = reinterpret_cast<JSAMPROW>(strip_.data() + std::ptrdiff_t(r) * width);
-  if (orientation == 1) {
-    origin_ = bits;
-    rowStep_ = stride;
-    colStep_ = 1;
-    return;
-  }
-  const std::ptrdiff_t lastX = stored_.width() - 1, lastY = stored_.height() - 1;
-  struct Placement {
-    std::ptrdiff_t origin, rowStep, colStep;
-  };
-  // EXIF: 2 mirrored, 3 turned half round, 4 flipped, 5 transposed, 6 turned a quarter
-  // clockwise, 7 transversed, 8 turned a quarter anticlockwise. Turned images are
-  // height wide, so there a stored row becomes a column.
-  const Placement placements[] = {
-      {lastX, stride, -1},                    // 2
-      {lastY * stride + lastX, -stride, -1},  // 3
-      {lastY * stride, -stride, 1},           // 4
-      {0, 1, stride},                         // 5
-      {lastY, -1, stride},                    // 6
-      {lastX * stride + lastY, -1, -stride},  // 7
-      {lastX * stride, 1, -stride},           // 8
-  };
-  const Placement& p = placements[orientation - 2];
+  const Placement p = placementOf(stored_, stride, orientation);
   origin_ = bits + p.origin;
   rowStep_ = p.rowStep;
   colStep_ = p.colStep;
@@ -606,17 +400,9 @@ int JpegDecoder::outputRows() const {
                                  (long long)(s_.endedAt) * s_.cinfo.max_v_samp_factor * blockRows));
 }
 
-// Where stored rows from..to-1 lie in the upright picture.
-QRect JpegDecoder::uprightRows(int from, int to) const {
-  const int o = orientation_;
-  const int first = o == 3 || o == 4 || o == 6 || o == 7 ? stored_.height() - to : from;
-  return o >= 5 ? QRect(first, 0, to - from, stored_.width())
-                : QRect(0, first, stored_.width(), to - from);
-}
-
 // Puts what changed in the screen's colours, and shows it to incremental display. Its
 // first call shows the whole picture: the rows not yet decoded are new there too.
-void JpegDecoder::show(const QRect& changed) {
+void JpegDecoder::convertAndShow(const QRect& changed) {
   if (toSrgb_) toSrgb_->apply(image_, changed);
   if (!options_.progress) return;
   options_.progress(image_, reported_ ? changed : image_.rect());
@@ -656,7 +442,7 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
     y += got;
     if (got < count) break;  // the data has ended
     if (reportRows && y >= nextReport && y < height) {
-      show(uprightRows(shownRows_, placed_));
+      convertAndShow(uprightRows(stored_, orientation_, shownRows_, placed_));
       shownRows_ = placed_;
       nextReport = y + reportStep;
     }
@@ -665,7 +451,7 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
 
 Picture JpegDecoder::decode() {
   run(readHeader);
-  const int orientation = s_.orientation ? s_.orientation : 1;
+  const int orientation = s_.markers.orientation ? s_.markers.orientation : 1;
   const int num = chooseScale(orientation);
   const long long width = (s_.cinfo.image_width * num + 7) / 8;
   const long long height = (s_.cinfo.image_height * num + 7) / 8;
@@ -678,7 +464,8 @@ Picture JpegDecoder::decode() {
   s_.cinfo.out_color_space = cmyk_ ? JCS_CMYK : kDisplaySpace;
   // A profile that cannot be used leaves the picture as it is stored: never a reason to
   // fail. CMYK and grey pictures keep their own conversion.
-  if (!cmyk_ && s_.cinfo.num_components == 3) toSrgb_ = ToSrgb::fromIccProfile(iccProfile(s_));
+  if (!cmyk_ && s_.cinfo.num_components == 3)
+    toSrgb_ = ToSrgb::fromIccProfile(s_.markers.icc.profile());
   // Files of several scans go through buffered-image mode, so that the scans can be
   // counted and, for incremental display, each one shown as a whole picture.
   s_.cinfo.buffered_image = s_.multiScan;
@@ -689,7 +476,7 @@ Picture JpegDecoder::decode() {
   prepareOutput(orientation);
 
   const bool reporting = bool(options_.progress);
-  s_.blockVisits = scanBlocks(s_.cinfo);
+  s_.work.visit(scanBlocks(s_.cinfo));
   if (!s_.multiScan) {
     if (reporting) image_.fill(kNotYetDecoded);
     readPass(reporting, int(s_.cinfo.output_height));
@@ -708,7 +495,7 @@ Picture JpegDecoder::decode() {
       const bool shown =
           reporting && (complete & (complete - 1)) == 0 && (complete & 0x55555555) != 0;
       if (last || shown) {
-        s_.blockVisits += pictureBlocks(s_.cinfo);
+        s_.work.visit(pictureBlocks(s_.cinfo));
         s_.cinfo.do_block_smoothing = last;
         s_.cinfo.dct_method = last ? JDCT_DEFAULT : JDCT_FASTEST;
         run(startOutput);
@@ -717,12 +504,13 @@ Picture JpegDecoder::decode() {
         if (!s_.dataEnded) run(finishOutput);
       }
       if (last) break;
-      if (shown) show(image_.rect());
+      if (shown) convertAndShow(image_.rect());
     }
   }
   if (placed_ < stored_.height()) fillRest();
   // The rest, which the last call of incremental display shows: the finished picture.
-  show(s_.multiScan ? image_.rect() : uprightRows(shownRows_, stored_.height()));
+  convertAndShow(s_.multiScan ? image_.rect()
+                              : uprightRows(stored_, orientation_, shownRows_, stored_.height()));
   // No jpeg_finish_decompress: every row is out, and reading on to the end would only
   // turn junk after the picture into an error.
   Picture picture;
@@ -736,7 +524,12 @@ Picture JpegDecoder::decode() {
 
 Picture loadPictureFromMemory(const QByteArray& bytes, const std::string& displayName,
                               const LoadOptions& options) {
-  return JpegDecoder(bytes, displayName, options).decode();
+  return decodeJpegBytes(bytes, displayName, options, libjpegBytes);
+}
+
+Picture decodeJpegBytes(const QByteArray& bytes, const std::string& displayName,
+                        const LoadOptions& options, LibjpegEstimate estimate) {
+  return JpegDecoder(bytes, displayName, options, estimate).decode();
 }
 
 Picture decodeJpegFile(int fd, const std::string& displayName, const LoadOptions& options) {

@@ -185,13 +185,12 @@ void Image::LoadFromResource(const QString& name) {
 
 void Image::settle() const {
   if (!resource_.valid()) return;
-  auto* self = const_cast<Image*>(this);  // the picture was asked for earlier; it arrives now
-  picture::Picture loaded = self->resource_.get();
-  self->takePicture(loaded);
+  picture::Picture loaded = resource_.get();  // asked for earlier, it arrives now
+  takePicture(loaded);
 }
 
 // Makes a loaded picture the one drawn.
-void Image::takePicture(picture::Picture& loaded) {
+void Image::takePicture(picture::Picture& loaded) const {
   image_ = std::move(loaded.image);
   image_.setDevicePixelRatio(devicePixelRatio());
   pictureSize_ = loaded.size;

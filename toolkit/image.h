@@ -84,7 +84,7 @@ class Image : public QWidget {
   struct Loading;
   picture::LoadOptions loadOptions() const;
   void load(const std::string& hostPath, const std::string& displayName);
-  void takePicture(picture::Picture& loaded);
+  void takePicture(picture::Picture& loaded) const;
   void decodeAgainIfLarger();
   // Takes in a built-in picture decoding in the background, if there is one.
   void settle() const;
@@ -93,9 +93,11 @@ class Image : public QWidget {
   QRect partOfControl(const QRect& part, QSize imageSize) const;
   void drawPicture(QPainter& painter, const QImage& image, QSize pictureSize);
 
-  QImage image_;
-  QSize pictureSize_;
-  std::future<picture::Picture> resource_;  // a built-in picture being decoded
+  // Mutable: a built-in picture decoding in the background is taken in when first asked
+  // for, by the const getters too.
+  mutable QImage image_;
+  mutable QSize pictureSize_;
+  mutable std::future<picture::Picture> resource_;  // a built-in picture being decoded
   std::string hostPath_, displayName_;  // for decoding again when the control grows
   // Incremental display: the load whose rows are drawn, by synchronous repaints of the
   // parts that changed, in place of the picture before.
@@ -103,7 +105,7 @@ class Image : public QWidget {
   Loading* underWay_ = nullptr;     // the load waiting now, innermost
   bool resizedMeanwhile_ = false;  // while it waited
   // The decoded picture scaled to the drawn size, made once per size.
-  QImage scaled_;
+  mutable QImage scaled_;
   // Made by the first DecodeAhead; shared with the thread of a load that joins it.
   std::shared_ptr<picture::DecodeAhead> ahead_;
   std::string aheadPath_;                        // the drive-form path last asked for

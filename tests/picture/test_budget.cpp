@@ -11,6 +11,7 @@
 // clang-format on
 
 #include "budget.h"
+#include "libjpegmemory.h"
 #include "cost.h"
 #include "fixtures.h"
 #include "jpegtools.h"
