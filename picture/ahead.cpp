@@ -141,6 +141,7 @@ std::optional<DecodeAhead::Result> DecodeAhead::decode(Job& job) {
   options.fitInto = key.fitInto;
   options.drawnSize = key.drawnSize;
   options.abandon = &job.abandon;
+  options.yields = true;
   // Shown only to a load that joins: to it first the whole picture as decoded so far.
   options.progress = [&job](const QImage& partial, const QRect& changed) {
     const std::lock_guard lock(job.mutex);

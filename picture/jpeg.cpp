@@ -332,8 +332,8 @@ void JpegDecoder::claimMemory(int orientation) {
   need_ = libjpeg + ownBytes(orientation);
   MemoryBudget& budget = MemoryBudget::decodes();
   std::optional<MemoryBudget::Claim> claim =
-      options_.abandon ? budget.claimYielding(need_, *options_.abandon) : budget.claim(need_);
-  if (!claim && options_.abandon) throw LoadAbandoned();
+      options_.yields ? budget.claimYielding(need_, *options_.abandon) : budget.claim(need_);
+  if (!claim && options_.yields) throw LoadAbandoned();
   if (!claim) fail(Fault::TooMuchMemory, mebibytes(need_));
   claim_.emplace(std::move(*claim));
   s_.cinfo.mem->max_memory_to_use = long(libjpeg);

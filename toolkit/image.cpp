@@ -108,10 +108,10 @@ void Image::load(const std::string& hostPath, const std::string& displayName) {
     std::optional<picture::Picture> loaded;
     std::exception_ptr failure;
     try {
-      picture::LoadOptions joining = options;
-      joining.abandon = &loading->abandon;
-      if (ahead) loaded = ahead->take(hostPath, displayName, joining);
-      if (!loaded) loaded = picture::loadPicture(hostPath, displayName, options);
+      picture::LoadOptions own = options;
+      own.abandon = &loading->abandon;
+      if (ahead) loaded = ahead->take(hostPath, displayName, own);
+      if (!loaded) loaded = picture::loadPicture(hostPath, displayName, own);
     } catch (...) {
       failure = std::current_exception();
     }
