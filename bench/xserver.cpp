@@ -65,7 +65,7 @@ std::optional<Rect> XServer::findWindow(
         int x, y;
         Window child;
         XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child);
-        return Rect{x, y, attributes.width, attributes.height};
+        return Rect{x, y, attributes.width, attributes.height, window};
       }
     }
     Window rootReturn, parent, *children = nullptr;
@@ -91,11 +91,30 @@ void XServer::click(int times) const {
   XFlush(display_);
 }
 
-void XServer::key(const char* keysym) const {
-  const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
+namespace {
+
+KeyCode keyCode(Display* display, const char* keysym) {
+  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym));
   if (!code) throw std::runtime_error(std::string("no key for ") + keysym);
+  return code;
+}
+
+}  // namespace
+
+void XServer::key(const char* keysym) const {
+  const KeyCode code = keyCode(display_, keysym);
   XTestFakeKeyEvent(display_, code, True, CurrentTime);
   XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  XFlush(display_);
+}
+
+void XServer::keyDown(const char* keysym) const {
+  XTestFakeKeyEvent(display_, keyCode(display_, keysym), True, CurrentTime);
+  XFlush(display_);
+}
+
+void XServer::keyUp(const char* keysym) const {
+  XTestFakeKeyEvent(display_, keyCode(display_, keysym), False, CurrentTime);
   XFlush(display_);
 }
 
