@@ -263,13 +263,14 @@ void figureHeld(const XServer& screen, const Inputs& in, int runs, double step) 
     const Sight last = bandSight(run.viewer.band, photos.back().band);
     Pinger pinger(run.viewer.window);
     pause(100);
+    // Each press whole: XTest presses of a key already down are partly dropped by the
+    // server, where the keyboard's own repeat would send every one.
     Clock::time_point lastPress;
     for (int press = 0; press < 20; ++press) {
       if (press) pause(30);
       lastPress = Clock::now();
-      screen.keyDown("Right");
+      screen.key("Right");
     }
-    screen.keyUp("Right");
     held.push_back(watch(screen, last, lastPress, Until::shown, "the photo of the last press").shownMs);
     pause(300);
     frozen.push_back(pinger.stop());

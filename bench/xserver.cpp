@@ -91,30 +91,11 @@ void XServer::click(int times) const {
   XFlush(display_);
 }
 
-namespace {
-
-KeyCode keyCode(Display* display, const char* keysym) {
-  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym));
-  if (!code) throw std::runtime_error(std::string("no key for ") + keysym);
-  return code;
-}
-
-}  // namespace
-
 void XServer::key(const char* keysym) const {
-  const KeyCode code = keyCode(display_, keysym);
+  const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
+  if (!code) throw std::runtime_error(std::string("no key for ") + keysym);
   XTestFakeKeyEvent(display_, code, True, CurrentTime);
   XTestFakeKeyEvent(display_, code, False, CurrentTime);
-  XFlush(display_);
-}
-
-void XServer::keyDown(const char* keysym) const {
-  XTestFakeKeyEvent(display_, keyCode(display_, keysym), True, CurrentTime);
-  XFlush(display_);
-}
-
-void XServer::keyUp(const char* keysym) const {
-  XTestFakeKeyEvent(display_, keyCode(display_, keysym), False, CurrentTime);
   XFlush(display_);
 }
 

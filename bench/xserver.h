@@ -43,9 +43,6 @@ class XServer {
   void moveTo(int x, int y) const;  // the pointer; returns once the server has it
   void click(int times = 1) const;  // the left button where the pointer is, sent at once
   void key(const char* keysym) const;
-  // The key held down: each call is one more press, as the keyboard's repeat gives them.
-  void keyDown(const char* keysym) const;
-  void keyUp(const char* keysym) const;
 
   // The pixels of the lines, one after the other, as the screen shows them now.
   Pixels read(const std::vector<Line>& lines) const;
