@@ -23,8 +23,9 @@ void Pinger::run(unsigned long window) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return;
   const Window root = DefaultRootWindow(display);
-  // The answer goes to the root window, where clients that watch its children see it.
-  XSelectInput(display, root, SubstructureNotifyMask);
+  // The answer goes to the root window, for those that watch it or its children (Qt sends
+  // it to the former).
+  XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
   const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
   const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
   long serial = 0;
