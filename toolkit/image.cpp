@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace tk {
 
@@ -98,12 +99,6 @@ void Image::load(const std::string& hostPath, const std::string& displayName) {
   }
   LoadLoop loop(loading->abandon);
   loading->wake = loop.Waker();
-  // A load into this control while another waits (an activation, say) supersedes it.
-  Loading* const outer = std::exchange(underWay_, loading.get());
-  if (outer) {
-    outer->abandon = true;
-    outer->wake();
-  }
   picture::startDetached([loading, options, hostPath, displayName, ahead = ahead_] {
     std::optional<picture::Picture> loaded;
     std::exception_ptr failure;
@@ -123,6 +118,12 @@ void Image::load(const std::string& hostPath, const std::string& displayName) {
     }
     loading->wake();
   });
+  // A load into this control while another waits (an activation, say) supersedes it.
+  Loading* const outer = std::exchange(underWay_, loading.get());
+  if (outer) {
+    outer->abandon = true;
+    outer->wake();
+  }
   const auto finished = [&] {
     const std::lock_guard lock(loading->mutex);
     return loading->finished;

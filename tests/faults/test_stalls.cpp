@@ -175,6 +175,29 @@ class TestStalls : public QObject {
     QCOMPARE(SlowReads::stalled(), 1);  // the decode ahead, still stuck
   }
 
+  // The start argument's picture, decoded ahead while the program starts, shows as it
+  // comes: the viewer draws its passes before the load ends, never an empty picture.
+  // (Here the viewer is activated before it is maximised, so its load is for another
+  // size than the decode ahead; the row of a crawling decode ahead above shows the join.)
+  void theStartPictureShowsAsItComes() {
+    fixtures::writeJpeg(drive_->at("p.jpg"), {.width = 2400, .height = 1800, .progressive = true});
+    SlowReads reads(SlowReads::Kind::Trickle, "p.jpg");
+    fixtures::createForms();
+    bool drawnWhileLoading = false;
+    const Meanwhile look([&] {
+      if (!Form2->isVisible() || !Form2->Image1->PicturePath().empty()) return false;
+      const QImage shown = Form2->Image1->grab().toImage();
+      QSet<QRgb> colours;
+      for (int x = 0; x < shown.width(); ++x) colours.insert(shown.pixel(x, shown.height() / 2));
+      drawnWhileLoading = colours.size() > 16;  // a picture, not the bare control
+      return drawnWhileLoading;
+    });
+    Form1->Show();
+    OpenStartPath(QFile::encodeName(drive_->at("p.jpg")).toStdString());
+    QTRY_COMPARE_WITH_TIMEOUT(Form2->Image1->PicturePath(), std::string("D:\\p.jpg"), 60000);
+    QVERIFY(drawnWhileLoading);
+  }
+
   // The program ends when its main window closes, with a decode stuck in a read for good
   // and the step onto it waiting: a child process, which must exit, and exit cleanly.
   void quitWithAWorkerStuckInARead() {
