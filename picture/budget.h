@@ -1,6 +1,7 @@
 // One budget of memory for the pictures being decoded: the one loaded for display and the
-// one decoded ahead hold no more than it together. A decode claims what it will allocate,
-// counted from the header, before it allocates anything large.
+// one decoded ahead hold no more than it together, unless a real photo loaded for display
+// needs more and the machine has it. A decode claims what it will allocate, counted from
+// the header, before it allocates anything large.
 #pragma once
 
 #include <atomic>
@@ -46,10 +47,12 @@ class MemoryBudget {
   // yield are asked to (their work stops at its next check and ends them) and this waits
   // for them, up to kYieldWait: one whose work is stuck (in a read of a share that stopped
   // answering, say) is then given up, its room counted free and the claim lost. Nothing
-  // when the bytes pass what the other claims leave.
-  std::optional<Claim> claim(std::size_t bytes);
-  // For work that can be dropped: only from what is free now. While the claim is held,
-  // yield is set when a claim for display needs the room.
+  // when the bytes pass what the other claims leave. With beyondTotal (a real photo, not a
+  // small file claiming a large picture), a claim of more than the total may take up to
+  // half of the memory the machine has available now.
+  std::optional<Claim> claim(std::size_t bytes, bool beyondTotal = false);
+  // For work that can be dropped: only from what is free now within the total. While the
+  // claim is held, yield is set when a claim for display needs the room.
   std::optional<Claim> claimYielding(std::size_t bytes, std::atomic<bool>& yield);
 
   std::size_t total() const { return total_; }
@@ -59,6 +62,9 @@ class MemoryBudget {
 
   // The budget of this process's decodes.
   static MemoryBudget& decodes();
+
+  // The memory the machine has available now (MemAvailable), in bytes; 0 when unknown.
+  static std::size_t machineAvailable();
 
  private:
   struct Yielding {

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "jpeg.h"
-
 namespace picture {
 
 namespace {
@@ -21,7 +19,7 @@ boolean fillInput(j_decompress_ptr cinfo) {
   if (s->abandon->now()) ERREXIT(cinfo, JERR_FILE_READ);
   // A byte past the limit is asked for, so that a file grown past it is told from one that
   // ends there.
-  const auto wanted = std::size_t(std::min<long long>(kReadSize, kMaxFileBytes + 1 - s->bytesRead));
+  const auto wanted = std::size_t(std::min<long long>(kReadSize, s->limit + 1 - s->bytesRead));
   const ReadFunction own = readFunction.load();
   ssize_t got;
   do {
@@ -32,7 +30,7 @@ boolean fillInput(j_decompress_ptr cinfo) {
     ERREXIT(cinfo, JERR_FILE_READ);
   }
   s->bytesRead += got;
-  if (s->bytesRead > kMaxFileBytes) {
+  if (s->bytesRead > s->limit) {
     s->grewTooLarge = true;
     ERREXIT(cinfo, JERR_FILE_READ);
   }

@@ -1,5 +1,5 @@
 // The source a decode reads its file through: the file open at fd, read with read() in
-// pieces of kReadSize as libjpeg asks for them, never past kMaxFileBytes. As libjpeg's own
+// pieces of kReadSize as libjpeg asks for them, never past its limit. As libjpeg's own
 // sources do, an empty file is an error, and the end of the file a warning and an
 // end-of-picture marker, so that a file cut short shows what it holds. A read that fails,
 // a file grown past the limit and abandoned work stop the decode through libjpeg's error
@@ -38,13 +38,14 @@ struct FileSource {
   int fd;
   JOCTET* buffer;  // of kReadSize bytes
   Abandon* abandon;
-  bool readSome;  // whether any byte of the file came
-  int readError;  // the errno of a failed read
+  long long limit;  // of the bytes read
+  bool readSome;    // whether any byte of the file came
+  int readError;    // the errno of a failed read
   long long bytesRead;
-  bool grewTooLarge;  // the file grew past kMaxFileBytes while it was read
+  bool grewTooLarge;  // the file grew past the limit while it was read
 };
 
-// Makes cinfo read through source, whose fd, buffer and abandon are set.
+// Makes cinfo read through source, whose fd, buffer, abandon and limit are set.
 void readThrough(jpeg_decompress_struct& cinfo, FileSource& source);
 
 // The read the sources make: ::read, unless a test puts in one that stalls or trickles, as

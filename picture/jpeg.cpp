@@ -1,5 +1,7 @@
 // JPEG decoding through libjpeg straight into the display format, DCT-scaled to
 // the size the picture will be drawn at and turned upright while the rows arrive.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
@@ -211,6 +213,7 @@ class JpegDecoder {
     s_.source.fd = fd;
     s_.source.buffer = buffer_.data();
     s_.source.abandon = &s_.abandon;
+    s_.source.limit = kMaxFileBytes;
   }
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
@@ -247,6 +250,7 @@ class JpegDecoder {
   int chooseScale(int orientation) const;
   void planOutput(int orientation);
   std::size_t ownBytes(int orientation) const;
+  long long fileBytes() const;
   void claimMemory(int orientation);
   void prepareOutput(int orientation);
   void readPass(bool reportRows, int rowLimit);
@@ -326,13 +330,23 @@ std::size_t JpegDecoder::ownBytes(int orientation) const {
   return bytes;
 }
 
+// The size of the file (of the bytes in memory).
+long long JpegDecoder::fileBytes() const {
+  if (s_.source.fd < 0) return (long long)(s_.size);
+  struct stat st;
+  return ::fstat(s_.source.fd, &st) == 0 ? (long long)(st.st_size) : s_.source.bytesRead;
+}
+
 // Claims the decode's memory before anything large is allocated; libjpeg is held to its part.
 void JpegDecoder::claimMemory(int orientation) {
   const std::size_t libjpeg = estimate_(s_.cinfo);
   need_ = libjpeg + ownBytes(orientation);
   MemoryBudget& budget = MemoryBudget::decodes();
+  // A real photo shown may need more than the budget; a small file claiming a large picture
+  // never gets more.
+  const bool real = WorkBounds::bytesAccountFor(pictureBlocks(s_.cinfo), fileBytes());
   std::optional<MemoryBudget::Claim> claim =
-      options_.yields ? budget.claimYielding(need_, *options_.abandon) : budget.claim(need_);
+      options_.yields ? budget.claimYielding(need_, *options_.abandon) : budget.claim(need_, real);
   if (!claim && options_.yields) throw LoadAbandoned();
   if (!claim) fail(Fault::TooMuchMemory, mebibytes(need_));
   claim_.emplace(std::move(*claim));

@@ -33,6 +33,13 @@ class WorkBounds {
     return blockVisits_ > kVisitsPerBlock * pictureBlocks + kVisitsPerByte * fileBytes;
   }
 
+  // Whether a file of fileBytes bytes could hold a picture of pictureBlocks blocks, as a
+  // real photo's bytes do (a byte for every kVisitsPerByte blocks at the very least),
+  // unlike a small file that claims a large picture.
+  static bool bytesAccountFor(long long pictureBlocks, long long fileBytes) {
+    return kVisitsPerByte * fileBytes >= pictureBlocks;
+  }
+
   // A restart interval's data was cut short (its next restart marker came early): whether
   // the data ends there, as one more would be too many.
   bool cutEndsData() { return ++cutIntervals_ > kMaxCutIntervals; }

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QMap>
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
 
+#include "budget.h"
 #include "cost.h"
 #include "fixtures.h"
 #include "jpegtools.h"
@@ -199,6 +201,55 @@ class TestBounds : public QObject {
              qPrintable(QString::number(cost.cpuMs)));
     QVERIFY2(cost.peakMiB <= fixtures::resident(kPeakMiB, kAllocatedMiB),
              qPrintable(QString::number(cost.peakMiB)));
+  }
+
+  // Real photos larger than the budget allows (the coefficients of a progressive 4:4:4
+  // photo of 48 megapixels alone take 275 MiB) show in the preview and in the viewer,
+  // when the machine has the memory.
+  void showsRealPhotosPastTheBudget_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("viewer");
+    for (const bool viewer : {false, true}) {
+      const char* where = viewer ? "viewer" : "preview";
+      QTest::addRow("8000 x 6000, %s", where) << QSize(8000, 6000) << viewer;
+      QTest::addRow("100 megapixels, %s", where) << QSize(12000, 8333) << viewer;
+    }
+  }
+  void showsRealPhotosPastTheBudget() {
+    QFETCH(QSize, size);
+    QFETCH(bool, viewer);
+    // Its coefficients: 128 bytes a block, three blocks for each 8 x 8 pixels.
+    const qint64 needMiB =
+        ((size.width() + 7) / 8) * qint64((size.height() + 7) / 8) * 3 * 128 / kMiB + 16;
+    const qint64 availableMiB = qint64(picture::MemoryBudget::machineAvailable() >> 20);
+    if (availableMiB / 2 < fixtures::resident(needMiB))
+      QSKIP(qPrintable(QStringLiteral("needs %1 MiB, half of what this machine has available "
+                                      "is %2 MiB")
+                           .arg(fixtures::resident(needMiB))
+                           .arg(availableMiB / 2)));
+    // Smooth, with no noise, such a photo is 2 MB and 16 MB: made once for both windows.
+    static QMap<int, QByteArray> photos;
+    if (!photos.contains(size.width()))
+      photos[size.width()] = fixtures::makeJpeg({.width = size.width(),
+                                                 .height = size.height(),
+                                                 .progressive = true,
+                                                 .noise = 0,
+                                                 .fullChroma = true});
+    fixtures::writeJpeg(at(QStringLiteral("a.jpg")), {.width = 300, .height = 200, .seed = 1});
+    fixtures::writeJpeg(at(QStringLiteral("c.jpg")), {.width = 40, .height = 30, .seed = 3});
+    fixtures::writeFile(at(QStringLiteral("b.jpg")), photos[size.width()]);
+    fixtures::startProgram();
+    fixtures::BoxAnswerer boxes;
+    if (viewer) {
+      doubleClickItem(Form1->ListBox2, QStringLiteral("c.jpg"));
+      QTRY_COMPARE(Form2->Caption(), std::string("D:\\c.jpg"));
+      QTest::keyClick(Form2, Qt::Key_Backspace);
+    } else {
+      fixtures::clickItem(Form1->ListBox2, QStringLiteral("b.jpg"));
+    }
+    tk::Image* image = viewer ? Form2->Image1 : Form1->Image1;
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(image->PictureSize(), size);
   }
 
   // A slide show over four such files, the viewer's decode and the one ahead at once: each

@@ -3,6 +3,7 @@
 // raised by that load as the load itself would raise it. A picture is never decoded
 // twice at once, and a decode no longer wanted stops promptly. The kernel tells when
 // the files are opened and closed (inotify): that is how the decodes are counted.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "budget.h"
 #include "cost.h"
 #include "fixtures.h"
+#include "guarded.h"
 #include "picture.h"
 
 using picture::DecodeAhead;
@@ -186,6 +188,44 @@ class TestAhead : public QObject {
     QVERIFY(!ahead.take(host("c.jpg"), shown("c.jpg"), viewer()));
   }
 
+  // A change in the same tick of the file system's clock as the read began would leave the
+  // file's stamp as it was: a file whose modification time is not yet past is never kept.
+  void keepsNoFileModifiedInTheFuture() {
+    fixtures::writeFile(pathOf("future.jpg"), fixtures::makeJpeg({.width = 320, .height = 240}));
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, host("future.jpg").c_str(), times, 0), 0);
+    fixtures::waitForTheClockToPass(pathOf("future.jpg"));
+    DecodeAhead ahead;
+    ahead.request(host("future.jpg"), shown("future.jpg"), viewer());
+    ahead.wait();
+    QVERIFY(!ahead.take(host("future.jpg"), shown("future.jpg"), viewer()));
+  }
+
+  // A decode ahead that finds no room in the memory budget steps aside: nothing is kept
+  // and nothing fails; once the room is back, the same picture is decoded ahead.
+  void aDecodeAheadWithNoRoomStepsAside() {
+    const QByteArray bytes =
+        fixtures::makeJpeg({.width = 4000, .height = 3000, .progressive = true});
+    DecodeAhead ahead;
+    {
+      picture::MemoryBudget& budget = picture::MemoryBudget::decodes();
+      const std::optional<picture::MemoryBudget::Claim> held =
+          budget.claim(budget.total() - budget.used() - (1 << 20));
+      QVERIFY(held);
+      decodedAhead(ahead, "room.jpg", bytes);
+      std::optional<picture::Picture> p;
+      QCOMPARE(errorOf([&] { p = ahead.take(host("room.jpg"), shown("room.jpg"), viewer()); }),
+               QString());
+      QVERIFY(!p);
+    }
+    ahead.request(host("room.jpg"), shown("room.jpg"), viewer());
+    ahead.wait();
+    const std::optional<picture::Picture> p =
+        ahead.take(host("room.jpg"), shown("room.jpg"), viewer());
+    QVERIFY(p);
+    QCOMPARE(p->image, loaded("room.jpg"));
+  }
+
   void keepsToTheAskedOptionsAndName() {
     DecodeAhead ahead;
     decodedAhead(ahead, "d.jpg", fixtures::makeJpeg({.width = 640, .height = 480}));
@@ -303,5 +343,5 @@ class TestAhead : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestAhead)
+QUILLORA_GUILESS_TEST_MAIN(TestAhead)
 #include "test_ahead.moc"

@@ -11,10 +11,12 @@
 // clang-format on
 
 #include "budget.h"
-#include "libjpegmemory.h"
 #include "cost.h"
 #include "fixtures.h"
+#include "guarded.h"
+#include "jpeg.h"
 #include "jpegtools.h"
+#include "libjpegmemory.h"
 #include "picture.h"
 
 using fixtures::JpegSpec;
@@ -120,6 +122,23 @@ class TestBudget : public QObject {
     QVERIFY(!yield);
   }
 
+  // A real photo loaded for display may need more than the total: up to half of what the
+  // machine has available. Work that yields never passes the total.
+  void displayPassesTheTotalOnlyWhenAllowed() {
+    MemoryBudget budget(100);
+    QVERIFY(!budget.claim(150));
+    const std::optional<MemoryBudget::Claim> big = budget.claim(150, true);
+    QVERIFY(big);
+    QCOMPARE(budget.used(), std::size_t(150));
+    std::atomic<bool> yield = false;
+    QVERIFY(!budget.claimYielding(1, yield));
+    QVERIFY(!budget.claim(1));
+    const std::size_t available = MemoryBudget::machineAvailable();
+    QVERIFY(available > 0);
+    QVERIFY(!budget.claim(available / 2, true));  // with the 150 held, past half of it
+    QVERIFY(budget.claim(available / 2 - 150, true));
+  }
+
   // Buffered-image mode adds the whole picture's coefficients: 128 bytes a block, in rows
   // of whole MCUs.
   void countsTheCoefficients_data() {
@@ -177,6 +196,28 @@ class TestBudget : public QObject {
              qPrintable(QStringLiteral("%1 MiB claimed").arg(claimed / kMiB)));
   }
 
+  // libjpeg is held to what was claimed for it: given an estimate 1 MiB short of what it
+  // allocates, the decode ends in the memory fault where libjpeg would allocate past the
+  // claim, not in a picture.
+  void holdsLibjpegToItsClaim() {
+    const QByteArray jpeg =
+        fixtures::makeJpeg({.width = 4000, .height = 3000, .progressive = true});
+    // Its coefficients alone, less 1 MiB: short of what it allocates, whatever the rest takes.
+    const picture::LibjpegEstimate oneMiBShort = [](const jpeg_decompress_struct& cinfo) {
+      jpeg_decompress_struct unbuffered = cinfo;
+      unbuffered.buffered_image = FALSE;
+      return picture::libjpegBytes(cinfo) - picture::libjpegBytes(unbuffered) - kMiB;
+    };
+    std::optional<picture::Fault> fault;
+    try {
+      picture::decodeJpegBytes(jpeg, "x", LoadOptions(), oneMiBShort);
+    } catch (const picture::PictureError& e) {
+      fault = e.fault();
+    }
+    QCOMPARE(fault, std::optional(picture::Fault::TooMuchMemory));
+    QCOMPARE(MemoryBudget::decodes().used(), std::size_t(0));
+  }
+
   void keepsNoSegmentItDoesNotNeed_data() {
     QTest::addColumn<int>("marker");
     QTest::addColumn<QByteArray>("payload");
@@ -224,5 +265,5 @@ class TestBudget : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestBudget)
+QUILLORA_GUILESS_TEST_MAIN(TestBudget)
 #include "test_budget.moc"

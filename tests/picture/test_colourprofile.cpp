@@ -11,6 +11,7 @@
 
 #include "colourprofile.h"
 #include "fixtures.h"
+#include "guarded.h"
 #include "jpegtools.h"
 #include "picture.h"
 
@@ -155,6 +156,12 @@ class TestColourProfile : public QObject {
                jpegtools::withSegmentFirst(plain, JPEG_APP0 + 2, iccChunk(1, 2, adobeRgb())),
                JPEG_APP0 + 2, iccChunk(1, 2, adobeRgb()))
         << plain;
+    // The junk comes first: a later piece of the same number does not replace it.
+    QTest::newRow("a junk piece 1 of 1, then the real one")
+        << jpegtools::withSegmentFirst(
+               jpegtools::withSegmentFirst(plain, JPEG_APP0 + 2, iccChunk(1, 1, adobeRgb())),
+               JPEG_APP0 + 2, iccChunk(1, 1, QByteArray(3000, '\x5a')))
+        << plain;
     // Qt reads no CMYK profiles: CMYK pictures keep their own conversion.
     const unsigned char cmyk[4] = {0x10, 0xc0, 0xd0, 0x08};
     const QByteArray flatCmyk = jpegtools::flatCmykJpeg(cmyk, false, true);
@@ -170,5 +177,5 @@ class TestColourProfile : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestColourProfile)
+QUILLORA_GUILESS_TEST_MAIN(TestColourProfile)
 #include "test_colourprofile.moc"

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "fixtures.h"
+#include "guarded.h"
 #include "jpegtools.h"
 #include "picture.h"
 
@@ -158,5 +159,5 @@ class TestDrawnSize : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestDrawnSize)
+QUILLORA_GUILESS_TEST_MAIN(TestDrawnSize)
 #include "test_drawnsize.moc"

@@ -23,6 +23,7 @@
 #include "cost.h"
 #include "exif.h"
 #include "fixtures.h"
+#include "guarded.h"
 #include "jpegtools.h"
 #include "picture.h"
 
@@ -611,6 +612,42 @@ class TestPicture : public QObject {
     QVERIFY2(cost.cpuMs < fixtures::ceilingMs(200), qPrintable(QString::number(cost.cpuMs)));
   }
 
+  // A damaged file loses a few restart intervals and shows the rest; past eight lost, the
+  // rest of the data is not trusted. The file's first intervals (an MCU row each) hold no
+  // data, only their markers.
+  void toleratesEightCutIntervals_data() {
+    QTest::addColumn<int>("emptyIntervals");
+    QTest::addColumn<bool>("greyBottom");
+    QTest::newRow("1 empty") << 1 << false;
+    QTest::newRow("8 empty, the last allowed") << 8 << false;
+    QTest::newRow("9 empty, one too many") << 9 << true;
+  }
+  void toleratesEightCutIntervals() {
+    QFETCH(int, emptyIntervals);
+    QFETCH(bool, greyBottom);
+    const QByteArray whole = fixtures::makeJpeg({.width = 64, .height = 192, .restartRows = 1});
+    // Cut at the marker that ends the last empty interval: that marker and the ones before
+    // it stay, the data before them goes.
+    const qsizetype data = jpegtools::firstScanData(whole);
+    qsizetype at = data;
+    QByteArray markers;
+    for (int i = 0; i < emptyIntervals; ++i) {
+      const char rst = char(0xD0 + i % 8);
+      while (!(whole[at] == char(0xFF) && whole[at + 1] == rst)) ++at;
+      markers.append(char(0xFF)).append(rst);
+      at += 2;
+    }
+    const Picture p =
+        load(QStringLiteral("intervals.jpg"), whole.left(data) + markers + whole.mid(at));
+    QCOMPARE(p.image.size(), QSize(64, 192));
+    QCOMPARE(p.warnings, emptyIntervals);
+    const QRgb bottom = p.image.pixel(63, 191);
+    if (greyBottom)
+      QCOMPARE(bottom, kNotYetDecoded);
+    else
+      QVERIFY2(qBlue(bottom) < 100, qPrintable(describe(bottom)));  // the ground, blue 50
+  }
+
   // Scans of a few bytes that each visit every block of a large picture (runs of empty
   // blocks) do not multiply its cost: the work stops where it passes what the file's bytes
   // account for, and the scans complete by then are the picture.
@@ -837,5 +874,5 @@ class TestPicture : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestPicture)
+QUILLORA_GUILESS_TEST_MAIN(TestPicture)
 #include "test_picture.moc"

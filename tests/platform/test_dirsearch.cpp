@@ -15,6 +15,7 @@
 
 #include "dirsearch.h"
 #include "fixtures.h"
+#include "guarded.h"
 
 using platform::DirSearch;
 using platform::SearchRec;
@@ -538,5 +539,5 @@ class TestDirSearch : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestDirSearch)
+QUILLORA_GUILESS_TEST_MAIN(TestDirSearch)
 #include "test_dirsearch.moc"

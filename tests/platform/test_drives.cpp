@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "drives.h"
+#include "guarded.h"
 
 namespace {
 
@@ -209,5 +210,5 @@ class TestDrives : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestDrives)
+QUILLORA_GUILESS_TEST_MAIN(TestDrives)
 #include "test_drives.moc"

@@ -13,6 +13,7 @@
 
 #include "dirsearch.h"
 #include "fixtures.h"
+#include "guarded.h"
 
 using platform::DirSearch;
 using platform::SearchRec;
@@ -126,5 +127,5 @@ class TestListingReuse : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestListingReuse)
+QUILLORA_GUILESS_TEST_MAIN(TestListingReuse)
 #include "test_listingreuse.moc"

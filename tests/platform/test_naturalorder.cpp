@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dirsearch.h"
+#include "guarded.h"
 #include "naturalorder.h"
 
 namespace {
@@ -100,5 +101,5 @@ class TestNaturalOrder : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestNaturalOrder)
+QUILLORA_GUILESS_TEST_MAIN(TestNaturalOrder)
 #include "test_naturalorder.moc"

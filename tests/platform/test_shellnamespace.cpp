@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "fixtures.h"
+#include "guarded.h"
 #include "shellnamespace.h"
 
 namespace {
@@ -177,5 +178,5 @@ class TestShellNamespace : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestShellNamespace)
+QUILLORA_GUILESS_TEST_MAIN(TestShellNamespace)
 #include "test_shellnamespace.moc"

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QTest>
 
+#include "guarded.h"
 #include "wildcard.h"
 
 using platform::wildcardMatch;
@@ -118,5 +119,5 @@ class TestWildcard : public QObject {
   }
 };
 
-QTEST_APPLESS_MAIN(TestWildcard)
+QUILLORA_APPLESS_TEST_MAIN(TestWildcard)
 #include "test_wildcard.moc"

@@ -1,8 +1,9 @@
 // For tests of the toolkit and the windows: message boxes answered as a user
-// would, and a main() that runs a test class inside the toolkit's application.
+// would, and a main() that runs a test class (guarded.h) inside the toolkit's application.
 #pragma once
 
 #include "application.h"
+#include "guarded.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -44,6 +45,6 @@ class BoxAnswerer : public QObject {
 #define QUILLORA_TEST_MAIN(TestClass)          \
   int main(int argc, char** argv) {            \
     tk::Application app(argc, argv);           \
-    TestClass test;                            \
+    fixtures::Guarded<TestClass> test;         \
     return QTest::qExec(&test, argc, argv);    \
   }

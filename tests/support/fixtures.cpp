@@ -86,6 +86,11 @@ QByteArray makeJpeg(const JpegSpec& spec) {
   cinfo.in_color_space = spec.grayscale ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, spec.quality, TRUE);
+  if (spec.fullChroma) {
+    for (int c = 0; c < cinfo.num_components; ++c)
+      cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  }
+  cinfo.restart_in_rows = spec.restartRows;
   if (spec.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   if (spec.orientation > 0) {

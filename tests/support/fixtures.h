@@ -22,6 +22,8 @@ struct JpegSpec {
   // One colour all over (0xRRGGBB, of a colour picture) instead of the photo-like content.
   std::optional<std::uint32_t> flat = {};
   QByteArray iccProfile = {};  // written as libjpeg writes a colour profile, when not empty
+  bool fullChroma = false;     // 4:4:4, as cjpeg -sample 1x1 writes it; else 4:2:0
+  int restartRows = 0;         // a restart interval of this many MCU rows; 0: none
 };
 
 // Photo-like content (smooth gradients, a few shapes and some noise), so the
