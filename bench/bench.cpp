@@ -4,8 +4,8 @@
 // peers, all timed in the same run. One line per figure, medians of the runs:
 //   name  ours=...  ref=...  ratio=...  target=...
 // Usage: quillora_bench [runs] [figure...]   runs: 9 unless given; figures: all unless
-// named (open, preview, step, step-rapid, step-ahead, progressive, list, start, memory,
-// peers); a figure runs with the others of its group.
+// named (open, preview, step, step-rapid, step-ahead, step-held, frozen-longest,
+// progressive, list, start, memory, peers); a figure runs with the others of its group.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "photos.h"
+#include "pinger.h"
 #include "plain.h"
 #include "process.h"
 #include "watch.h"
@@ -49,8 +50,10 @@ struct Photo {
 };
 
 struct Inputs {
-  std::string baseline, progressive, lists;  // the drives D: of the figures
-  std::vector<Photo> baselinePhotos, progressivePhotos;
+  std::string baseline, progressive, lists, held;  // the drives D: of the figures
+  // held: 20 links to the baseline photos in turn, then one of a colour of its own, which
+  // only the last of 20 steps from the first shows.
+  std::vector<Photo> baselinePhotos, progressivePhotos, heldPhotos;
   std::string log;  // the programs' output
 };
 
@@ -185,6 +188,7 @@ Rect pictureArea(Rect client) {
 struct Viewer {
   Band band;
   Point next, previous;
+  unsigned long window;
 };
 
 // Opens the viewer as a user does: a click on the first file of the list, and when its
@@ -199,7 +203,8 @@ Viewer openViewer(const XServer& screen, const Child& child, const MainWindow& m
   const Rect client = waitForWindow(screen, child, "D:\\" + first.name);
   return {waitForBand(screen, pictureArea(client), first),
           {client.x + layout::kNextX, client.y + layout::kButtonY},
-          {client.x + layout::kPreviousX, client.y + layout::kButtonY}};
+          {client.x + layout::kPreviousX, client.y + layout::kButtonY},
+          client.window};
 }
 
 // Quillora on a drive, its viewer open on the first photo.
@@ -246,6 +251,36 @@ ColdSteps coldSteps(const XServer& screen, const Viewer& viewer, const std::vect
   return steps;
 }
 
+// Right held down over the photos: 20 presses 30 ms apart, as the keyboard repeats them,
+// then the time from the last press to its photo drawn. Meanwhile the window manager's
+// pings are timed: the longest wait for an answer is how long the window froze.
+void figureHeld(const XServer& screen, const Inputs& in, int runs, double step) {
+  const std::vector<Photo>& photos = in.heldPhotos;
+  std::vector<double> held, frozen;
+  for (int i = 0; i < runs; ++i) {
+    const ViewerRun run(screen, in, in.held, photos[0]);
+    pause(1200);  // the photo looked at: the next one is decoded ahead
+    const Sight last = bandSight(run.viewer.band, photos.back().band);
+    Pinger pinger(run.viewer.window);
+    pause(100);
+    // Each press whole: XTest presses of a key already down are partly dropped by the
+    // server, where the keyboard's own repeat would send every one.
+    Clock::time_point lastPress;
+    for (int press = 0; press < 20; ++press) {
+      if (press) pause(30);
+      lastPress = Clock::now();
+      screen.key("Right");
+    }
+    held.push_back(watch(screen, last, lastPress, Until::shown, "the photo of the last press").shownMs);
+    pause(300);
+    frozen.push_back(pinger.stop());
+  }
+  printFigure("step held", median(held), step, "ms", 1.5,
+              "  (ref: our step; 20 presses 30 ms apart, the last to its photo)");
+  printFigure("frozen longest", median(frozen), 100, "ms", 1.0,
+              "  (ref: the goal; the longest wait for an answer to _NET_WM_PING)");
+}
+
 void figureSteps(const XServer& screen, const Inputs& in, int runs) {
   const std::vector<Photo>& photos = in.baselinePhotos;
   const ViewerRun run(screen, in, in.baseline, photos[0]);
@@ -271,6 +306,7 @@ void figureSteps(const XServer& screen, const Inputs& in, int runs) {
   }
   printFigure("step rapid", median(rapid), step, "ms", 1.0, "  (ref: our step; 20 steps a run)");
   printFigure("step ahead", median(ahead), 15, "ms", 1.0, "  (ref: the goal)");
+  figureHeld(screen, in, runs, step);
 }
 
 void figureProgressive(const XServer& screen, const Inputs& in, int runs) {
@@ -476,7 +512,8 @@ void figureMemory(const XServer& screen, const Inputs& in, int runs, const Peers
 // --- inputs ----------------------------------------------------------------------------
 
 Inputs makeInputs(const std::string& dir) {
-  Inputs in{dir + "/baseline", dir + "/progressive", dir + "/lists", {}, {}, dir + "/programs.log"};
+  Inputs in{dir + "/baseline", dir + "/progressive", dir + "/lists", dir + "/held", {}, {}, {},
+            dir + "/programs.log"};
   // A colour for each photo, far from each other's, from grey and from the windows'.
   const Rgb baseline[5] = {
       {230, 30, 30}, {30, 190, 40}, {40, 60, 230}, {240, 220, 20}, {220, 40, 200}};
@@ -494,6 +531,20 @@ Inputs makeInputs(const std::string& dir) {
       writePhoto(
           photos->back().path,
           {.progressive = photos == &in.progressivePhotos, .seed = seed++, .band = colours[i]});
+    }
+  }
+  std::filesystem::create_directories(in.held);
+  for (int i = 0; i <= 20; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d.jpg", i);
+    const std::string path = in.held + "/" + std::string(name);
+    if (i < 20) {
+      const Photo& photo = in.baselinePhotos[std::size_t(i) % in.baselinePhotos.size()];
+      std::filesystem::create_hard_link(photo.path, path);
+      in.heldPhotos.push_back({name, path, photo.band});
+    } else {
+      in.heldPhotos.push_back({name, path, {0, 110, 150}});
+      writePhoto(path, {.seed = seed++, .band = in.heldPhotos.back().band});
     }
   }
   say("making folders of 10,000 and 100,000 entries...");
@@ -531,7 +582,7 @@ int main(int argc, char** argv) {
   const std::vector<std::vector<std::string>> groups = {
       {"open", "peers"},
       {"preview"},
-      {"step", "step-rapid", "step-ahead"},
+      {"step", "step-rapid", "step-ahead", "step-held", "frozen-longest"},
       {"progressive", "progressive-first-picture", "progressive-finished"},
       {"list", "list-100k", "list-marginal"},
       {"start"},

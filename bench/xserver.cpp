@@ -65,7 +65,7 @@ std::optional<Rect> XServer::findWindow(
         int x, y;
         Window child;
         XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child);
-        return Rect{x, y, attributes.width, attributes.height};
+        return Rect{x, y, attributes.width, attributes.height, window};
       }
     }
     Window rootReturn, parent, *children = nullptr;

@@ -14,6 +14,7 @@ struct _XDisplay;
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
+  unsigned long window = 0;  // the X window, for the client area of one
 };
 
 // A line of pixels on the screen, one pixel high or one wide.

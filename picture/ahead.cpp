@@ -1,16 +1,35 @@
 #include "ahead.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+
+#include "detached.h"
+
 namespace picture {
 
-DecodeAhead::~DecodeAhead() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-    abandon_ = true;
-  }
-  wake_.notify_one();
-  if (worker_.joinable()) worker_.join();
-}
+namespace {
+
+// How often a load joined to a decode looks whether it was abandoned meanwhile.
+constexpr std::chrono::milliseconds kAbandonCheck(10);
+
+}  // namespace
+
+// One decode, shared by its thread and whoever asked for it or joined it.
+struct DecodeAhead::Job {
+  explicit Job(Key k) : key(std::move(k)) {}
+  const Key key;
+  std::atomic<bool> abandon = false;  // set by a later guess, a drop, or the budget
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::optional<Result> result;  // when done: nothing if abandoned or the file changed
+  // The progress of a load that joined; fresh until it has been shown the whole picture.
+  std::function<void(const QImage&, const QRect&)> watcher;
+  bool fresh = false;
+};
+
+DecodeAhead::~DecodeAhead() { drop(); }
 
 DecodeAhead::Key DecodeAhead::keyOf(const std::string& hostPath, const std::string& displayName,
                                     const LoadOptions& options) {
@@ -20,39 +39,51 @@ DecodeAhead::Key DecodeAhead::keyOf(const std::string& hostPath, const std::stri
 void DecodeAhead::request(const std::string& hostPath, const std::string& displayName,
                           const LoadOptions& options) {
   Key key = keyOf(hostPath, displayName, options);
-  {
-    const std::lock_guard lock(mutex_);
-    if (done_ && done_->key == key) return;
-    done_.reset();
-    asked_.reset();
-    if (running_ == key) return;
-    if (running_) abandon_ = true;
-    asked_ = std::move(key);
-    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
-  }
-  wake_.notify_one();
+  const std::lock_guard lock(mutex_);
+  if (job_ && job_->key == key) return;
+  if (job_) job_->abandon = true;
+  job_ = std::make_shared<Job>(std::move(key));
+  startDetached([job = job_] { work(job); });
 }
 
 std::optional<Picture> DecodeAhead::take(const std::string& hostPath,
                                          const std::string& displayName,
                                          const LoadOptions& options) {
-  const Key key = keyOf(hostPath, displayName, options);
-  std::optional<Result> result;
+  std::shared_ptr<Job> job;
   {
-    std::unique_lock lock(mutex_);
-    if (asked_ == key) {
-      asked_.reset();  // not begun: the load itself, with its progress, does it no later
-      idle_.notify_all();
+    const std::lock_guard lock(mutex_);
+    if (!job_) return std::nullopt;
+    if (!(job_->key == keyOf(hostPath, displayName, options))) {
+      // A picture already decoded stays for its own load; a decode under way stops.
+      const std::lock_guard jobLock(job_->mutex);
+      if (!job_->done) {
+        job_->abandon = true;
+        job_.reset();
+      }
       return std::nullopt;
     }
-    if (running_ == key)
-      idle_.wait(lock, [&] { return !(running_ == key); });
-    else if (running_)
-      abandon_ = true;
-    if (!done_ || !(done_->key == key)) return std::nullopt;
-    result = std::move(done_);
-    done_.reset();
+    job = std::move(job_);
+    job_.reset();
   }
+  std::optional<Result> result;
+  {
+    std::unique_lock lock(job->mutex);
+    if (!job->done && options.progress) {
+      job->watcher = options.progress;
+      job->fresh = true;
+    }
+    // The wait is for a thread that may be stuck in a read: the caller's abandon ends it.
+    while (!job->ended.wait_for(lock, kAbandonCheck, [&] { return job->done; })) {
+      if (options.abandon && options.abandon->load()) {
+        job->watcher = nullptr;
+        job->abandon = true;
+        throw LoadAbandoned();
+      }
+    }
+    job->watcher = nullptr;
+    result = std::move(job->result);
+  }
+  if (!result) return std::nullopt;
   const std::optional<platform::FileStamp> now = platform::StampOf(hostPath);
   if (!now || !(*now == result->file)) return std::nullopt;
   if (result->failure) throw *result->failure;
@@ -61,28 +92,41 @@ std::optional<Picture> DecodeAhead::take(const std::string& hostPath,
 
 void DecodeAhead::drop() {
   const std::lock_guard lock(mutex_);
-  asked_.reset();
-  done_.reset();
-  if (running_) abandon_ = true;
-  idle_.notify_all();
+  if (job_) job_->abandon = true;
+  job_.reset();
 }
 
 void DecodeAhead::wait() {
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return !asked_ && !running_; });
+  std::shared_ptr<Job> job;
+  {
+    const std::lock_guard lock(mutex_);
+    job = job_;
+  }
+  if (!job) return;
+  std::unique_lock lock(job->mutex);
+  job->ended.wait(lock, [&] { return job->done; });
 }
 
 // The file is stamped before and after it is read, and kept only when it had settled
 // before the reading began.
-std::optional<DecodeAhead::Result> DecodeAhead::decode(const Key& key) {
+std::optional<DecodeAhead::Result> DecodeAhead::decode(Job& job) {
   const timespec start = platform::StampClock();
+  const Key& key = job.key;
   const std::optional<platform::FileStamp> file = platform::StampOf(key.hostPath);
   if (!file || !file->SettledBefore(start)) return std::nullopt;
-  Result result{key, *file, {}, {}};
+  Result result{*file, {}, {}};
   LoadOptions options;
   options.fitInto = key.fitInto;
   options.drawnSize = key.drawnSize;
-  options.abandon = &abandon_;
+  options.abandon = &job.abandon;
+  options.yields = true;
+  // Shown only to a load that joins: to it first the whole picture as decoded so far.
+  options.progress = [&job](const QImage& partial, const QRect& changed) {
+    const std::lock_guard lock(job.mutex);
+    if (!job.watcher) return;
+    job.watcher(partial, job.fresh ? partial.rect() : changed);
+    job.fresh = false;
+  };
   try {
     result.picture = loadPicture(key.hostPath, key.displayName, options);
   } catch (const PictureError& e) {
@@ -97,22 +141,12 @@ std::optional<DecodeAhead::Result> DecodeAhead::decode(const Key& key) {
   return result;
 }
 
-void DecodeAhead::work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || asked_; });
-    if (stopping_) return;
-    running_ = std::move(asked_);
-    asked_.reset();
-    abandon_ = false;
-    lock.unlock();
-    std::optional<Result> result = decode(*running_);
-    lock.lock();
-    // Abandoned, or a request for another picture made meanwhile supersedes this one.
-    if (!abandon_ && !asked_) done_ = std::move(result);
-    running_.reset();
-    idle_.notify_all();
-  }
+void DecodeAhead::work(const std::shared_ptr<Job>& job) {
+  std::optional<Result> result = decode(*job);
+  const std::lock_guard lock(job->mutex);
+  if (!job->abandon) job->result = std::move(result);
+  job->done = true;
+  job->ended.notify_all();
 }
 
 }  // namespace picture

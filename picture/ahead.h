@@ -1,15 +1,14 @@
-// Decoding one picture ahead on a worker thread, for the load expected next (the
-// viewer's next step), so that it shows at once when it comes. Never are two decodes of
-// the same picture under way: a load of the picture being decoded ahead waits for that
-// decode, and a decode for a guess that did not come true is abandoned.
+// Decoding one picture ahead, for the load expected next (the viewer's next step), so that
+// it shows at once when it comes. Never are two decodes of the same picture under way: a
+// load of the picture being decoded ahead joins that decode and shows its progress, and a
+// decode for a guess that did not come true is abandoned. Each decode runs on a thread
+// nobody waits for: one stuck in a read on a share that stopped answering is left behind.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "filestamp.h"
 #include "picture.h"
@@ -30,10 +29,12 @@ class DecodeAhead {
                const LoadOptions& options);
 
   // The result of loadPicture(hostPath, displayName, options) when it was decoded ahead
-  // for exactly these and the file is still the one read then (same inode, size,
-  // modification and change times); nothing otherwise. A decode of it under way is
-  // waited for; one not begun is left to the caller, and one of another picture is
-  // abandoned. A failure found ahead is thrown here, as the load would have thrown it.
+  // for exactly these (progress and abandon aside) and the file is still the one read then
+  // (same inode, size, modification and change times); nothing otherwise, and one of
+  // another picture is abandoned. A decode of it under way is joined: options.progress
+  // sees it from there on, starting with the whole picture as decoded so far, until it
+  // ends, or until options.abandon is set, which abandons it too and throws LoadAbandoned.
+  // A failure found ahead is thrown here, as the load would have thrown it.
   std::optional<Picture> take(const std::string& hostPath, const std::string& displayName,
                               const LoadOptions& options);
 
@@ -51,25 +52,18 @@ class DecodeAhead {
     bool operator==(const Key&) const = default;
   };
   struct Result {
-    Key key;
     platform::FileStamp file;
     Picture picture;
     std::optional<PictureError> failure;
   };
+  struct Job;
   static Key keyOf(const std::string& hostPath, const std::string& displayName,
                    const LoadOptions& options);
-  std::optional<Result> decode(const Key& key);
-  void work();
+  static std::optional<Result> decode(Job& job);
+  static void work(const std::shared_ptr<Job>& job);
 
   std::mutex mutex_;
-  std::condition_variable wake_, idle_;
-  std::optional<Key> asked_;    // not started yet
-  std::optional<Key> running_;  // being decoded
-  std::optional<Result> done_;
-  // Stops the decode under way at its next batch of rows; the memory budget sets it too.
-  std::atomic<bool> abandon_ = false;
-  bool stopping_ = false;
-  std::thread worker_;  // started by the first request
+  std::shared_ptr<Job> job_;  // the picture asked for: being decoded, or decoded
 };
 
 }  // namespace picture

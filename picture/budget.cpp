@@ -8,7 +8,7 @@
 namespace picture {
 
 MemoryBudget::Claim::Claim(Claim&& other) noexcept
-    : budget_(other.budget_), bytes_(other.bytes_), yield_(other.yield_) {
+    : budget_(other.budget_), bytes_(other.bytes_), yielding_(other.yielding_) {
   other.budget_ = nullptr;
 }
 
@@ -20,15 +20,22 @@ std::optional<MemoryBudget::Claim> MemoryBudget::claim(std::size_t bytes, bool b
   const std::size_t limit =
       beyondTotal && bytes > total_ ? std::max(total_, machineAvailable() / 2) : total_;
   std::unique_lock lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + kYieldWait;
   for (;;) {
     if (used_ <= limit && bytes <= limit - used_) {
       used_ += bytes;
-      return Claim(this, bytes, nullptr);
+      return Claim(this, bytes, 0);
     }
-    const std::size_t kept = used_ - yielding_;  // what no yield gives back
+    std::size_t yielding = 0;
+    for (const Yielding& y : yielding_) yielding += y.bytes;
+    const std::size_t kept = used_ - yielding;  // what no yield gives back
     if (kept > limit || bytes > limit - kept) return std::nullopt;
-    for (std::atomic<bool>* flag : yieldFlags_) flag->store(true);
-    released_.wait(lock);
+    for (const Yielding& y : yielding_) y.yield->store(true);
+    if (released_.wait_until(lock, deadline) == std::cv_status::timeout) {
+      used_ -= yielding;
+      lost_ += int(yielding_.size());
+      yielding_.clear();
+    }
   }
 }
 
@@ -37,9 +44,8 @@ std::optional<MemoryBudget::Claim> MemoryBudget::claimYielding(std::size_t bytes
   const std::lock_guard lock(mutex_);
   if (used_ > total_ || bytes > total_ - used_) return std::nullopt;
   used_ += bytes;
-  yielding_ += bytes;
-  yieldFlags_.push_back(&yield);
-  return Claim(this, bytes, &yield);
+  yielding_.push_back({++numbered_, bytes, &yield});
+  return Claim(this, bytes, numbered_);
 }
 
 std::size_t MemoryBudget::used() const {
@@ -47,21 +53,30 @@ std::size_t MemoryBudget::used() const {
   return used_;
 }
 
+int MemoryBudget::lost() const {
+  const std::lock_guard lock(mutex_);
+  return lost_;
+}
+
 void MemoryBudget::release(const Claim& claim) {
   {
     const std::lock_guard lock(mutex_);
-    used_ -= claim.bytes_;
-    if (claim.yield_) {
-      yielding_ -= claim.bytes_;
-      yieldFlags_.erase(std::find(yieldFlags_.begin(), yieldFlags_.end(), claim.yield_));
+    if (claim.yielding_) {
+      const auto held = std::find_if(yielding_.begin(), yielding_.end(), [&](const Yielding& y) {
+        return y.number == claim.yielding_;
+      });
+      if (held == yielding_.end()) return;  // given up: its room was counted free then
+      yielding_.erase(held);
     }
+    used_ -= claim.bytes_;
   }
   released_.notify_all();
 }
 
 MemoryBudget& MemoryBudget::decodes() {
-  static MemoryBudget budget;
-  return budget;
+  // Never destroyed: a decode left stuck at exit may still end its claim after the statics go.
+  static MemoryBudget* budget = new MemoryBudget;
+  return *budget;
 }
 
 std::size_t MemoryBudget::machineAvailable() {

@@ -10,6 +10,8 @@ namespace picture {
 
 namespace {
 
+std::atomic<ReadFunction> readFunction = nullptr;
+
 void initSource(j_decompress_ptr) {}
 
 boolean fillInput(j_decompress_ptr cinfo) {
@@ -18,9 +20,10 @@ boolean fillInput(j_decompress_ptr cinfo) {
   // A byte past the limit is asked for, so that a file grown past it is told from one that
   // ends there.
   const auto wanted = std::size_t(std::min<long long>(kReadSize, s->limit + 1 - s->bytesRead));
+  const ReadFunction own = readFunction.load();
   ssize_t got;
   do {
-    got = ::read(s->fd, s->buffer, wanted);
+    got = own ? own(s->fd, s->buffer, wanted) : ::read(s->fd, s->buffer, wanted);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     s->readError = errno;
@@ -59,6 +62,8 @@ void skipInput(j_decompress_ptr cinfo, long count) {
 void termSource(j_decompress_ptr) {}
 
 }  // namespace
+
+void setReadFunction(ReadFunction read) { readFunction = read; }
 
 void readThrough(jpeg_decompress_struct& cinfo, FileSource& source) {
   source.manager = {nullptr,   0, initSource, fillInput, skipInput, jpeg_resync_to_restart,

@@ -6,6 +6,8 @@
 // exit; the source records which it was.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
 
@@ -45,5 +47,10 @@ struct FileSource {
 
 // Makes cinfo read through source, whose fd, buffer, abandon and limit are set.
 void readThrough(jpeg_decompress_struct& cinfo, FileSource& source);
+
+// The read the sources make: ::read, unless a test puts in one that stalls or trickles, as
+// a share that stopped answering or slow media does; nullptr puts ::read back.
+using ReadFunction = ssize_t (*)(int fd, void* buffer, std::size_t size);
+void setReadFunction(ReadFunction read);
 
 }  // namespace picture

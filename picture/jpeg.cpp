@@ -344,8 +344,8 @@ void JpegDecoder::claimMemory(int orientation) {
   // never gets more.
   const bool real = WorkBounds::bytesAccountFor(pictureBlocks(s_.cinfo), fileBytes());
   std::optional<MemoryBudget::Claim> claim =
-      options_.abandon ? budget.claimYielding(need_, *options_.abandon) : budget.claim(need_, real);
-  if (!claim && options_.abandon) throw LoadAbandoned();
+      options_.yields ? budget.claimYielding(need_, *options_.abandon) : budget.claim(need_, real);
+  if (!claim && options_.yields) throw LoadAbandoned();
   if (!claim) fail(Fault::TooMuchMemory, mebibytes(need_));
   claim_.emplace(std::move(*claim));
   s_.cinfo.mem->max_memory_to_use = long(libjpeg);

@@ -31,11 +31,13 @@ struct LoadOptions {
   // The image is the one being filled (rows not yet decoded are grey): copy it
   // with QImage::copy() to keep what it shows.
   std::function<void(const QImage& partial, const QRect& changed)> progress;
-  // Work that may be dropped (decoding ahead). Once the flag is set, from any thread, the
-  // load stops at its next batch of rows or piece of the file with LoadAbandoned. Its
-  // memory comes only from what the budget has free, and the budget sets the flag when a
-  // load for display needs the room.
+  // Once the flag is set, from any thread, the load stops at its next batch of rows or
+  // piece of the file with LoadAbandoned: new input came, or the work is no longer wanted.
   std::atomic<bool>* abandon = nullptr;
+  // Work that may be dropped (decoding ahead), with abandon: its memory comes only from
+  // what the budget has free, and the budget sets the flag when a load for display needs
+  // the room.
+  bool yields = false;
 };
 
 // A load whose abandon flag was set, or that found no room in the budget.

@@ -1,6 +1,8 @@
 #include "application.h"
 
+#include "detached.h"
 #include "form.h"
+#include "loadloop.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -30,7 +32,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setQuitOnLastWindowClosed(false);
 }
 
-Application::~Application() { DestroyForms(); }
+Application::~Application() {
+  DestroyForms();
+  // Loads and decodes abandoned a moment ago end at their next check; one stuck in a read
+  // of a share that stopped answering is left to the end of the process.
+  picture::waitForDetached(std::chrono::milliseconds(300));
+}
 
 Application* Application::instance() { return static_cast<Application*>(QCoreApplication::instance()); }
 
@@ -70,6 +77,8 @@ void Application::Terminate() {
 void Application::Guard(const std::function<void()>& handler, const QObject* source) {
   try {
     handler();
+  } catch (const Abandoned&) {
+    // New input ended a load: as if it had never begun, and the input comes next.
   } catch (const std::exception& e) {
     HandleException(e, source);
   } catch (...) {
@@ -97,6 +106,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   // A backstop: handlers already run inside Guard, but nothing may cross Qt's loop.
   try {
     return QApplication::notify(receiver, event);
+  } catch (const Abandoned&) {
   } catch (const std::exception& e) {
     HandleException(e, receiver);
   } catch (...) {

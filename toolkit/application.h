@@ -45,8 +45,9 @@ class Application : public QApplication {
   bool Terminated() const { return terminated_; }
 
   // Runs an event handler; an error that escapes it is shown in a message box
-  // and the loop goes on. Every handler of the toolkit's components runs here.
-  // The source is the component whose handler it is, where the box's window matters.
+  // and the loop goes on (a load abandoned for new input ends it without one). Every
+  // handler of the toolkit's components runs here. The source is the component whose
+  // handler it is, where the box's window matters.
   void Guard(const std::function<void()>& handler, const QObject* source = nullptr);
   void HandleException(const std::exception& e, const QObject* source = nullptr);
   // Whether the box of an error that escaped a handler of this window (its own, its

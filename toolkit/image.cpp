@@ -3,7 +3,9 @@
 #include "accessible.h"
 #include "ahead.h"
 #include "application.h"
+#include "detached.h"
 #include "drives.h"
+#include "loadloop.h"
 #include "picture.h"
 #include "properties.h"
 
@@ -11,6 +13,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 namespace tk {
 
@@ -32,7 +38,7 @@ void Image::LoadFromFile(const std::string& path) {
 void Image::DecodeAhead(const std::string& path) {
   const std::optional<std::string> host = platform::ToHostPath(path);
   if (!host) return;
-  if (!ahead_) ahead_ = std::make_unique<picture::DecodeAhead>();
+  if (!ahead_) ahead_ = std::make_shared<picture::DecodeAhead>();
   ahead_->request(*host, path, loadOptions());
   aheadPath_ = path;
 }
@@ -52,36 +58,115 @@ picture::LoadOptions Image::loadOptions() const {
   return options;
 }
 
+// A load under way, shared by the control and the thread that loads.
+struct Image::Loading {
+  std::atomic<bool> abandon = false;
+  std::function<void()> wake;  // set before the thread starts
+  std::mutex mutex;
+  // Incremental display: the rows as they come, copied from the decode, and the part of
+  // them the control has not drawn yet.
+  QImage shown;
+  QRect changed;
+  bool finished = false;
+  std::optional<picture::Picture> picture;
+  std::exception_ptr failure;
+
+  void show(const QImage& partial, const QRect& part) {
+    {
+      const std::lock_guard lock(mutex);
+      if (shown.size() != partial.size()) {
+        shown = partial.copy();
+      } else {
+        const qsizetype bytes = qsizetype(part.width()) * 4;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+          std::memcpy(shown.scanLine(y) + part.left() * 4, partial.constScanLine(y) + part.left() * 4,
+                      std::size_t(bytes));
+      }
+      changed |= part;
+    }
+    wake();
+  }
+};
+
 void Image::load(const std::string& hostPath, const std::string& displayName) {
   settle();  // a failed load keeps it
   picture::LoadOptions options = loadOptions();
-  bool shown = false;  // by the incremental display, whose last call shows the finished picture
+  const auto loading = std::make_shared<Loading>();
   if (property("incrementalDisplay").toBool() && isVisible()) {
-    options.progress = [this, &shown](const QImage& partial, const QRect& changed) {
-      partial_ = &partial;
-      // The first call replaces the picture shown before; then only what changed is drawn.
-      if (shown)
-        repaint(partOfControl(changed, partial.size()));
-      else
-        repaint();
-      shown = true;
-      partial_ = nullptr;
+    options.progress = [loading](const QImage& partial, const QRect& changed) {
+      loading->show(partial, changed);
     };
   }
-  picture::Picture loaded;
+  LoadLoop loop(loading->abandon);
+  loading->wake = loop.Waker();
+  picture::startDetached([loading, options, hostPath, displayName, ahead = ahead_] {
+    std::optional<picture::Picture> loaded;
+    std::exception_ptr failure;
+    try {
+      picture::LoadOptions own = options;
+      own.abandon = &loading->abandon;
+      if (ahead) loaded = ahead->take(hostPath, displayName, own);
+      if (!loaded) loaded = picture::loadPicture(hostPath, displayName, own);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(loading->mutex);
+      loading->picture = std::move(loaded);
+      loading->failure = failure;
+      loading->finished = true;
+    }
+    loading->wake();
+  });
+  // A load into this control while another waits (an activation, say) supersedes it.
+  Loading* const outer = std::exchange(underWay_, loading.get());
+  if (outer) {
+    outer->abandon = true;
+    outer->wake();
+  }
+  const auto finished = [&] {
+    const std::lock_guard lock(loading->mutex);
+    return loading->finished;
+  };
+  // The first rows replace the picture shown before; then only what changed is drawn.
+  const auto drawRows = [&] {
+    QRect part;
+    QSize size;
+    {
+      const std::lock_guard lock(loading->mutex);
+      part = std::exchange(loading->changed, QRect());
+      size = loading->shown.size();
+    }
+    if (part.isEmpty()) return;
+    if (loading_) {
+      repaint(partOfControl(part, size));
+    } else {
+      loading_ = loading;
+      repaint();
+    }
+  };
+  const auto end = [&] {
+    underWay_ = outer;
+    loading_.reset();
+  };
   try {
-    std::optional<picture::Picture> ahead;
-    if (ahead_) ahead = ahead_->take(hostPath, displayName, options);
-    loaded = ahead ? std::move(*ahead) : picture::loadPicture(hostPath, displayName, options);
+    loop.Run(finished, drawRows);
+    if (loading->abandon) throw Abandoned();  // whatever came of it is not wanted
+    if (loading->failure) std::rethrow_exception(loading->failure);
   } catch (...) {
+    end();
     update();  // whatever an incremental display drew goes; the old picture is back
     throw;
   }
+  drawRows();  // the last of them: the finished picture
+  const bool drawn = loading_ != nullptr;
+  end();
   hostPath_ = hostPath;
   displayName_ = displayName;
-  takePicture(loaded);
-  if (!shown) update();  // a picture decoded ahead, or without incremental display
+  takePicture(*loading->picture);
+  if (!drawn) update();  // decoded ahead, or without incremental display
   announceNewContent(this);
+  if (std::exchange(resizedMeanwhile_, false)) decodeAgainIfLarger();
 }
 
 void Image::LoadFromResource(const QString& name) {
@@ -175,23 +260,32 @@ void Image::drawPicture(QPainter& painter, const QImage& image, QSize pictureSiz
 void Image::paintEvent(QPaintEvent*) {
   settle();
   QPainter painter(this);
-  if (partial_)
-    drawPicture(painter, *partial_, partial_->size());
-  else if (!image_.isNull())
+  if (loading_) {
+    const std::lock_guard lock(loading_->mutex);
+    drawPicture(painter, loading_->shown, loading_->shown.size());
+  } else if (!image_.isNull())
     drawPicture(painter, image_, pictureSize_);
 }
 
 void Image::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   scaled_ = QImage();
-  // Decode again when the control now draws the picture larger than it was decoded.
+  if (underWay_)
+    resizedMeanwhile_ = true;  // the picture on its way is looked at once it is in
+  else
+    decodeAgainIfLarger();
+}
+
+// Decodes again when the control now draws the picture larger than it was decoded.
+void Image::decodeAgainIfLarger() {
+  if (underWay_) return;  // a later load is on its way, decoded for the size of now
   if (hostPath_.empty() || image_.isNull() || !property("proportional").toBool()) return;
   if (deviceTarget(pictureSize_).width() > image_.width() &&
       image_.width() < pictureSize_.width()) {
     try {
       load(hostPath_, displayName_);
     } catch (const std::exception&) {
-      // The file changed or went away; keep the coarser picture already shown.
+      // The file changed or went away, or new input came; keep the coarser picture shown.
     }
   }
 }

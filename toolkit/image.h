@@ -1,5 +1,7 @@
 // An image control that shows one picture. Loading decodes into a new picture
-// and swaps it in only on success, so a failed load keeps what was shown.
+// and swaps it in only on success, so a failed load keeps what was shown. The file is
+// read and decoded on a thread of its own while the windows go on (see loadloop.h), so
+// new input abandons a load, which then changes nothing.
 //
 // Layout properties (dynamic): center, proportional, incrementalDisplay (bool).
 #pragma once
@@ -34,7 +36,7 @@ class Image : public QWidget {
   std::function<void()> OnDblClick;
 
   // Loads a picture file given its drive-form path (D:\Photos\a.jpg). Throws
-  // picture::PictureError with the path and the cause.
+  // picture::PictureError with the path and the cause, or Abandoned.
   void LoadFromFile(const std::string& path);
   // Decodes a picture file ahead on a worker thread, for a LoadFromFile of the same path
   // expected next: that load takes it if the file and the control's size are unchanged.
@@ -79,9 +81,11 @@ class Image : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  struct Loading;
   picture::LoadOptions loadOptions() const;
   void load(const std::string& hostPath, const std::string& displayName);
   void takePicture(picture::Picture& loaded) const;
+  void decodeAgainIfLarger();
   // Takes in a built-in picture decoding in the background, if there is one.
   void settle() const;
   QSize deviceSize() const;
@@ -95,12 +99,15 @@ class Image : public QWidget {
   mutable QSize pictureSize_;
   mutable std::future<picture::Picture> resource_;  // a built-in picture being decoded
   std::string hostPath_, displayName_;  // for decoding again when the control grows
-  // Incremental display: the picture being decoded, drawn by synchronous repaints of
-  // the parts that changed.
-  const QImage* partial_ = nullptr;
+  // Incremental display: the load whose rows are drawn, by synchronous repaints of the
+  // parts that changed, in place of the picture before.
+  std::shared_ptr<Loading> loading_;
+  Loading* underWay_ = nullptr;     // the load waiting now, innermost
+  bool resizedMeanwhile_ = false;  // while it waited
   // The decoded picture scaled to the drawn size, made once per size.
   mutable QImage scaled_;
-  std::unique_ptr<picture::DecodeAhead> ahead_;  // made by the first DecodeAhead
+  // Made by the first DecodeAhead; shared with the thread of a load that joins it.
+  std::shared_ptr<picture::DecodeAhead> ahead_;
   std::string aheadPath_;                        // the drive-form path last asked for
   Cursor cursor_ = Cursor::crArrow;
 };

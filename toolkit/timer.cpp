@@ -1,12 +1,14 @@
 #include "timer.h"
 
 #include "application.h"
+#include "loadloop.h"
 
 namespace tk {
 
 Timer::Timer(QObject* parent) : QObject(parent) {
   timer_.setInterval(1000);
   connect(&timer_, &QTimer::timeout, this, &Timer::Tick);
+  DeferDuringLoads(&timer_);  // a tick never runs inside a handler that loads
   timer_.start();
 }
 

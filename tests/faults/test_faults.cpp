@@ -25,7 +25,8 @@ namespace {
 constexpr uid_t kNobody = 65534;
 
 // Root passes every permission check. For the duration of one action the file-system
-// user id of this thread (the one all handlers run on) becomes nobody's, which also
+// user id of this thread (the one all handlers run on, and so of the threads they start
+// to read files) becomes nobody's, which also
 // drops root's file capabilities, so the kernel checks the mode bits as for a user.
 class AsNobody {
  public:
@@ -256,12 +257,13 @@ class TestFaults : public QObject {
     QCOMPARE(Form1->Image1->PictureSize(), message.isEmpty() ? shown : kGoodSize);
     if (!message.isEmpty()) QCOMPARE(Form1->Label6->Caption(), sizeOfA);
 
-    // The viewer steps onto it and on past it.
-    doubleClickItem(Form1->ListBox2, QStringLiteral("a.jpg"));
-    QTRY_COMPARE(caption(), std::string("D:\\a.jpg"));
+    // The viewer steps onto it and on past it; opened by nobody too, since it decodes the
+    // next picture ahead as it opens.
     {
-      fixtures::BoxAnswerer boxes;
       AsNobody nobody(denied);
+      doubleClickItem(Form1->ListBox2, QStringLiteral("a.jpg"));
+      QTRY_COMPARE(caption(), std::string("D:\\a.jpg"));
+      fixtures::BoxAnswerer boxes;
       QTest::keyClick(Form2, Qt::Key_Space);
       QCOMPARE(boxes.texts, message.isEmpty() ? QStringList() : QStringList({message}));
     }

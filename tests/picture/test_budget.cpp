@@ -93,6 +93,25 @@ class TestBudget : public QObject {
     QCOMPARE(budget.used(), std::size_t(50));
   }
 
+  // Work that does not yield (stuck in a read of a share that stopped answering): its claim
+  // is given up and counted lost, and display goes ahead as if it had been given back. Its
+  // late end gives back nothing twice.
+  void displayGivesUpAClaimThatDoesNotYield() {
+    MemoryBudget budget(100);
+    std::atomic<bool> yield = false;
+    std::optional<MemoryBudget::Claim> stuck = budget.claimYielding(80, yield);
+    std::optional<MemoryBudget::Claim> shown = budget.claim(50);
+    QVERIFY(shown);
+    QVERIFY(yield);
+    QCOMPARE(budget.lost(), 1);
+    QCOMPARE(budget.used(), std::size_t(50));
+    stuck.reset();
+    QCOMPARE(budget.used(), std::size_t(50));
+    shown.reset();
+    QCOMPARE(budget.used(), std::size_t(0));
+    QVERIFY(budget.claim(100));
+  }
+
   // Room that only yielding work could not give: refused, and no work is stopped for it.
   void displayRefusesWhatNoYieldCouldFree() {
     MemoryBudget budget(100);
