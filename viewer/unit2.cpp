@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "listbox.h"
+#include "loadloop.h"
 #include "stepping.h"
 #include "unit1.h"
 
@@ -156,6 +157,8 @@ void TForm2::Timer1Timer() {
   // The click's handler runs here rather than through the button, so that a failure is seen.
   try {
     SpeedButton2Click();
+  } catch (const tk::Abandoned&) {
+    throw;  // new input came first: the tick failed at nothing
   } catch (const std::exception&) {
     if (!TickFailure.Failed(ViewerIndex)) throw;
     SlideShowOn = false;
