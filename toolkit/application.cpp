@@ -1,14 +1,13 @@
 #include "application.h"
 
+#include <QFileInfo>
+#include <QMessageBox>
+#include <algorithm>
+#include <new>
+
 #include "detached.h"
 #include "form.h"
 #include "loadloop.h"
-
-#include <QFileInfo>
-#include <QMessageBox>
-
-#include <algorithm>
-#include <new>
 
 namespace tk {
 
@@ -39,11 +38,14 @@ Application::~Application() {
   picture::waitForDetached(std::chrono::milliseconds(300));
 }
 
-Application* Application::instance() { return static_cast<Application*>(QCoreApplication::instance()); }
+Application* Application::instance() {
+  return static_cast<Application*>(QCoreApplication::instance());
+}
 
 QString Application::Title() const {
   const QString name = QFileInfo(applicationFilePath()).fileName();
-  const QString stem = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+  const QString stem =
+      name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
   return stem.left(1) + stem.mid(1).toLower();
 }
 

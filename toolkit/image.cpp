@@ -1,14 +1,5 @@
 #include "image.h"
 
-#include "accessible.h"
-#include "ahead.h"
-#include "application.h"
-#include "detached.h"
-#include "drives.h"
-#include "loadloop.h"
-#include "picture.h"
-#include "properties.h"
-
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +8,15 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include "accessible.h"
+#include "ahead.h"
+#include "application.h"
+#include "detached.h"
+#include "drives.h"
+#include "loadloop.h"
+#include "picture.h"
+#include "properties.h"
 
 namespace tk {
 
@@ -79,8 +79,8 @@ struct Image::Loading {
       } else {
         const qsizetype bytes = qsizetype(part.width()) * 4;
         for (int y = part.top(); y <= part.bottom(); ++y)
-          std::memcpy(shown.scanLine(y) + part.left() * 4, partial.constScanLine(y) + part.left() * 4,
-                      std::size_t(bytes));
+          std::memcpy(shown.scanLine(y) + part.left() * 4,
+                      partial.constScanLine(y) + part.left() * 4, std::size_t(bytes));
       }
       changed |= part;
     }

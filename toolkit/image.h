@@ -8,13 +8,12 @@
 
 #include <QImage>
 #include <QWidget>
-
-#include "picture.h"
-
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
+
+#include "picture.h"
 
 class QPainter;
 
@@ -98,17 +97,17 @@ class Image : public QWidget {
   mutable QImage image_;
   mutable QSize pictureSize_;
   mutable std::future<picture::Picture> resource_;  // a built-in picture being decoded
-  std::string hostPath_, displayName_;  // for decoding again when the control grows
+  std::string hostPath_, displayName_;              // for decoding again when the control grows
   // Incremental display: the load whose rows are drawn, by synchronous repaints of the
   // parts that changed, in place of the picture before.
   std::shared_ptr<Loading> loading_;
-  Loading* underWay_ = nullptr;     // the load waiting now, innermost
+  Loading* underWay_ = nullptr;    // the load waiting now, innermost
   bool resizedMeanwhile_ = false;  // while it waited
   // The decoded picture scaled to the drawn size, made once per size.
   mutable QImage scaled_;
   // Made by the first DecodeAhead; shared with the thread of a load that joins it.
   std::shared_ptr<picture::DecodeAhead> ahead_;
-  std::string aheadPath_;                        // the drive-form path last asked for
+  std::string aheadPath_;  // the drive-form path last asked for
   Cursor cursor_ = Cursor::crArrow;
 };
 

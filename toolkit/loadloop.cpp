@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QWindow>
-
 #include <mutex>
 #include <vector>
 
@@ -49,7 +48,7 @@ bool abandons(const QObject* receiver, const QEvent* event) {
 
 class InputHolder : public QObject {
  public:
-  std::vector<Wait*> waits;  // innermost last
+  std::vector<Wait*> waits;     // innermost last
   std::vector<HeldEvent> held;  // in the order they came
   QSet<QObject*> timers;
 
@@ -94,7 +93,8 @@ InputHolder& holder() {
 
 }  // namespace
 
-LoadLoop::LoadLoop(std::atomic<bool>& abandon) : abandon_(abandon), wake_(std::make_shared<Wake>()) {}
+LoadLoop::LoadLoop(std::atomic<bool>& abandon)
+    : abandon_(abandon), wake_(std::make_shared<Wake>()) {}
 
 LoadLoop::~LoadLoop() = default;
 

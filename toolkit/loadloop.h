@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <atomic>
 #include <exception>
 #include <functional>
