@@ -175,6 +175,32 @@ class TestStalls : public QObject {
     QCOMPARE(SlowReads::stalled(), 1);  // the decode ahead, still stuck
   }
 
+  // A slide show over one picture whose reads stall: each tick waits, and a key that does
+  // nothing abandons it. An abandoned tick failed at nothing, so the show goes on (a tick
+  // that fails twice on the same entry would stop it).
+  void abandonedTicksStopNoShow() {
+    fixtures::writeJpeg(drive_->at("a.jpg"), {.width = 1600, .height = 1200, .seed = 1});
+    fixtures::startProgram();
+    fixtures::clickItem(Form1->ListBox2, "a.jpg");
+    fixtures::doubleClickItem(Form1->ListBox2, "a.jpg");
+    QTRY_COMPARE(caption(), std::string("D:\\a.jpg"));
+    SlowReads reads(SlowReads::Kind::Stall, "a.jpg");
+    fixtures::BoxAnswerer boxes;
+    Form2->Timer1->SetInterval(100);
+    QTest::mouseClick(Form2->SpeedButton3, Qt::LeftButton);
+    QVERIFY(SlideShowOn);
+    int calls = 0;
+    const Meanwhile user([&] {
+      if (++calls % 25 == 0) QTest::keyClick(Form2, Qt::Key_X);  // every 50 ms or so
+      return false;
+    });
+    QTRY_VERIFY(SlowReads::stalled() >= 3);  // ticks that read the file themselves
+    QTest::qWait(300);
+    QVERIFY(SlideShowOn);
+    QCOMPARE(boxes.texts, QStringList());
+    QTest::mouseClick(Form2->SpeedButton3, Qt::LeftButton);
+  }
+
   // The start argument's picture, decoded ahead while the program starts, shows as it
   // comes: the viewer draws its passes before the load ends, never an empty picture.
   // (Here the viewer is activated before it is maximised, so its load is for another
