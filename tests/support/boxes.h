@@ -21,10 +21,12 @@ namespace fixtures {
 // keeps their texts, so a test sees each box a user would have to answer.
 class BoxAnswerer : public QObject {
  public:
-  // onBox runs while a box is still open, before it is answered.
-  explicit BoxAnswerer(std::function<void()> onBox = {}) {
-    connect(&poll_, &QTimer::timeout, this, [this, onBox] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+  // onBox runs while a box is still open, before it is answered. A box already open, whose
+  // answer is another's, is left alone: leave.
+  explicit BoxAnswerer(std::function<void()> onBox = {}, const QWidget* leave = nullptr) {
+    connect(&poll_, &QTimer::timeout, this, [this, onBox, leave] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box && box != leave) {
         texts << box->text();
         titles << box->windowTitle();
         if (onBox) onBox();

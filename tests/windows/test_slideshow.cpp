@@ -109,7 +109,9 @@ class TestSlideShow : public QObject {
     fixtures::BoxAnswerer answerer([&] {
       if (!armed) return;
       armed = false;
-      fixtures::BoxAnswerer inner;  // the outer one is busy here, answering its box
+      // The outer one is busy here, answering its box; this one answers the ticks' boxes
+      // only: closing the outer box would be input to the tick's load.
+      fixtures::BoxAnswerer inner({}, QApplication::activeModalWidget());
       for (int i = 0; i < 2; ++i) {
         Form2->Timer1->Tick();
         shown << QString::fromStdString(Form2->Caption());
