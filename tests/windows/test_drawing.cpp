@@ -113,7 +113,10 @@ class TestDrawing : public QObject {
     QCOMPARE(Form2->Caption(), std::string("D:\\b.jpg"));
     QCoreApplication::processEvents();
     const QRect whole = Form2->Image1->rect(), drawn = Form2->Image1->DrawRect();
-    QCOMPARE(log.rects.size(), 4);  // after each quarter of the rows
+    // After each quarter of the rows; quarters that came while the window was busy drawing
+    // are drawn together.
+    QVERIFY2(log.rects.size() >= 2 && log.rects.size() <= 4,
+             qPrintable(QString::number(log.rects.size())));
     QCOMPARE(log.rects.first(), whole);
     // Bands across the picture, each going on where the last ended, from below the first
     // quarter of the rows. The picture lies on device pixels, so its edges and the bands'
@@ -123,7 +126,7 @@ class TestDrawing : public QObject {
       const QRect& band = log.rects[i];
       QVERIFY(drawn.adjusted(0, -1, 0, 1).contains(band));
       QCOMPARE(band.width(), drawn.width());
-      QVERIFY(band.height() < drawn.height() / 3);
+      QVERIFY(band.height() <= drawn.height() * 3 / 4 + 2);  // never the first quarter again
       if (i > 1)
         QVERIFY(band.top() > log.rects[i - 1].top() && band.top() <= log.rects[i - 1].bottom() + 1);
     }
