@@ -135,8 +135,10 @@ class TestBudget : public QObject {
     QVERIFY(!budget.claim(1));
     const std::size_t available = MemoryBudget::machineAvailable();
     QVERIFY(available > 0);
-    QVERIFY(!budget.claim(available / 2, true));  // with the 150 held, past half of it
-    QVERIFY(budget.claim(available / 2 - 150, true));
+    // Read again at each claim: other programs' memory comes and goes meanwhile.
+    const std::size_t margin = available / 8;
+    QVERIFY(!budget.claim(available / 2 + margin, true));  // with the 150 held, past half of it
+    QVERIFY(budget.claim(available / 2 - 150 - margin, true));
   }
 
   // Buffered-image mode adds the whole picture's coefficients: 128 bytes a block, in rows
