@@ -11,12 +11,14 @@ namespace picture {
 namespace {
 
 constexpr unsigned char kRst0 = 0xD0, kSos = 0xDA, kEoi = 0xD9, kCom = 0xFE;
+constexpr unsigned char kJfif = 0xE0, kAdobe = 0xEE;
 
 unsigned bigEndian16(const unsigned char* p) { return unsigned(p[0]) << 8 | p[1]; }
 
 // The segments up to and including the scan's header, without the application and comment
-// segments no decoder needs; nothing when they do not lie one after the other up to dataStart
-// or the frame is not baseline or extended sequential Huffman.
+// segments no decoder needs (JFIF's and Adobe's stay: they tell the colour space); nothing when
+// they do not lie one after the other up to dataStart or the frame is not baseline or extended
+// sequential Huffman.
 bool headerOf(const unsigned char* file, std::size_t dataStart, std::vector<unsigned char>& header,
               std::size_t& heightAt) {
   if (dataStart < 4 || file[0] != 0xFF || file[1] != 0xD8) return false;
@@ -31,8 +33,8 @@ bool headerOf(const unsigned char* file, std::size_t dataStart, std::vector<unsi
         marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame && marker > 0xC1) return false;
     if (frame) heightAt = header.size() + 5;
-    if (!(marker >= 0xE0 && marker <= 0xEF) && marker != kCom)
-      header.insert(header.end(), file + pos, file + end);
+    const bool needed = marker == kJfif || marker == kAdobe || marker < 0xE0 || marker > 0xEF;
+    if (needed && marker != kCom) header.insert(header.end(), file + pos, file + end);
     if (marker == kSos) return end == dataStart && heightAt != 0;
     pos = end;
   }
@@ -96,6 +98,7 @@ struct BandJob {
   std::size_t size;
   unsigned width, height;  // the band's picture, as planned
   int components;
+  J_COLOR_SPACE stored;  // the file's colour space
   const BandSettings* settings;
   JSAMPROW scratch;  // a row for those of the neighbours
   int skip, rows;    // the neighbours' rows above, then the band's own
@@ -109,7 +112,8 @@ bool runBand(BandState& s, const BandJob& job) {
   jpeg_mem_src(&s.cinfo, job.jpeg, static_cast<unsigned long>(job.size));
   jpeg_read_header(&s.cinfo, TRUE);
   if (s.cinfo.image_width != job.width || s.cinfo.image_height != job.height ||
-      s.cinfo.num_components != job.components || jpeg_has_multiple_scans(&s.cinfo))
+      s.cinfo.num_components != job.components || s.cinfo.jpeg_color_space != job.stored ||
+      jpeg_has_multiple_scans(&s.cinfo))
     return false;
   s.cinfo.scale_num = job.settings->scaleNum;
   s.cinfo.scale_denom = 8;
@@ -149,6 +153,7 @@ std::optional<Bands> Bands::plan(const unsigned char* file, std::size_t size, st
   b.width_ = cinfo.image_width;
   b.height_ = cinfo.image_height;
   b.components_ = cinfo.num_components;
+  b.stored_ = cinfo.jpeg_color_space;
   b.interval_ = cinfo.restart_interval;
   if (cinfo.num_components == 1) {
     // One component alone is not interleaved: its MCU is one block.
@@ -215,17 +220,10 @@ bool Bands::decode(int band, const BandSettings& settings, unsigned char* out,
   const std::vector<unsigned char> jpeg = jpegOf(band, height);
   std::vector<unsigned char> scratch(std::size_t(width_) * 4);
   const int skip = band == 0 ? 0 : outputRowsPerMcu_;
-  const BandJob job{jpeg.data(),
-                    jpeg.size(),
-                    width_,
-                    height,
-                    components_,
-                    &settings,
-                    scratch.data(),
-                    skip,
-                    firstRow(band + 1) - firstRow(band),
-                    out,
-                    stride};
+  const BandJob job{
+      jpeg.data(), jpeg.size(), width_,         height, components_,
+      stored_,     &settings,   scratch.data(), skip,   firstRow(band + 1) - firstRow(band),
+      out,         stride};
   BandState s{};
   s.cinfo.err = jpeg_std_error(&s.err);
   s.err.error_exit = bandFailed;

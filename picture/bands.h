@@ -55,6 +55,7 @@ class Bands {
   std::size_t heightAt_ = 0;           // of the frame's height in header_
   unsigned width_ = 0, height_ = 0;
   int components_ = 0;
+  J_COLOR_SPACE stored_ = JCS_UNKNOWN;
   long long mcusPerRow_ = 0, interval_ = 0;
   int mcuRows_ = 0, mcuHeight_ = 0, outputRowsPerMcu_ = 0, outputHeight_ = 0;
   std::vector<int> bounds_;  // the MCU row each band begins at, and the count of them

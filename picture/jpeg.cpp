@@ -355,8 +355,9 @@ long long JpegDecoder::fileBytes() const {
 // into, one per core up to kMaxBands; 0 for one thread. The decode ahead keeps to one core.
 int JpegDecoder::bandsWanted() const {
   const long long pixels = (long long)(s_.cinfo.image_width) * s_.cinfo.image_height;
-  if (options_.abandon || s_.multiScan || cmyk_ || !s_.cinfo.restart_interval ||
-      pixels < kMinBandedPixels || fileBytes() > kMaxFileBytes ||
+  const int components = s_.cinfo.num_components;
+  if (options_.abandon || s_.multiScan || (components != 1 && components != 3) ||
+      !s_.cinfo.restart_interval || pixels < kMinBandedPixels || fileBytes() > kMaxFileBytes ||
       !WorkBounds::bytesAccountFor(pictureBlocks(s_.cinfo), fileBytes()))
     return 0;
   const int cores = int(std::min(std::thread::hardware_concurrency(), unsigned(kMaxBands)));
@@ -383,14 +384,14 @@ void JpegDecoder::claimMemory(int orientation) {
   // A real photo shown may need more than the budget; a small file claiming a large picture
   // never gets more.
   const bool real = WorkBounds::bytesAccountFor(pictureBlocks(s_.cinfo), fileBytes());
+  // Bands take only what is free: the decode ahead is not asked to make room for them.
   bandsWanted_ = bandsWanted();
-  if (bandsWanted_) {
-    if (std::optional<MemoryBudget::Claim> banded =
-            budget.claim(need_ + bandBytes(bandsWanted_, libjpeg_), real))
-      claim_.emplace(std::move(*banded));
-    else
-      bandsWanted_ = 0;
+  const std::size_t banded = bandsWanted_ ? need_ + bandBytes(bandsWanted_, libjpeg_) : 0;
+  if (bandsWanted_ && banded <= budget.total() - std::min(budget.used(), budget.total())) {
+    if (std::optional<MemoryBudget::Claim> claim = budget.claim(banded, real))
+      claim_.emplace(std::move(*claim));
   }
+  if (!claim_) bandsWanted_ = 0;
   if (!claim_) {
     std::optional<MemoryBudget::Claim> claim = options_.abandon
                                                    ? budget.claimYielding(need_, *options_.abandon)
