@@ -391,8 +391,8 @@ void JpegDecoder::claimMemory(int orientation) {
     if (std::optional<MemoryBudget::Claim> claim = budget.claim(banded, real))
       claim_.emplace(std::move(*claim));
   }
-  if (!claim_) bandsWanted_ = 0;
   if (!claim_) {
+    bandsWanted_ = 0;
     std::optional<MemoryBudget::Claim> claim = options_.abandon
                                                    ? budget.claimYielding(need_, *options_.abandon)
                                                    : budget.claim(need_, real);
@@ -555,9 +555,10 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
 // band failed: its data is damaged, and a plain decode then does what it always does.
 bool JpegDecoder::readBands(bool reportRows) {
   const int count = bands_->count();
-  const std::size_t stride = std::size_t(s_.cinfo.output_width) * sizeof(QRgb);
   // Rows that need nothing more go straight into the picture, which nobody looks at meanwhile.
   const bool straight = strip_.empty() && !reportRows;
+  const std::size_t stride = straight ? std::size_t(image_.bytesPerLine())
+                                      : std::size_t(s_.cinfo.output_width) * sizeof(QRgb);
   std::unique_ptr<unsigned char[]> decoded;
   if (!straight)
     decoded = std::make_unique_for_overwrite<unsigned char[]>(stride * s_.cinfo.output_height);
