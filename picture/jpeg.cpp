@@ -1,12 +1,16 @@
 // JPEG decoding through libjpeg straight into the display format, DCT-scaled to
 // the size the picture will be drawn at and turned upright while the rows arrive.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -17,6 +21,7 @@
 // clang-format on
 
 #include "areascale.h"
+#include "bands.h"
 #include "budget.h"
 #include "colourprofile.h"
 #include "filesource.h"
@@ -249,9 +254,14 @@ class JpegDecoder {
   void planOutput(int orientation);
   std::size_t ownBytes(int orientation) const;
   long long fileBytes() const;
+  int bandsWanted() const;
+  std::size_t bandBytes(int bands, std::size_t libjpeg) const;
   void claimMemory(int orientation);
+  void planBands();
   void prepareOutput(int orientation);
   void readPass(bool reportRows, int rowLimit);
+  bool readBands(bool reportRows);
+  void storeRows(int y, const QRgb* pixels, int count);
   void placeRow(int row, const QRgb* pixels);
   void fillRest();
   int outputRows() const;
@@ -262,7 +272,8 @@ class JpegDecoder {
   const LibjpegEstimate estimate_;
   JpegState s_{};
   std::vector<JOCTET> buffer_;
-  std::size_t need_ = 0;  // of the budget, for the decode as planned
+  std::size_t need_ = 0;     // of the budget, for the decode as planned
+  std::size_t libjpeg_ = 0;  // of it, what libjpeg is held to
   std::optional<MemoryBudget::Claim> claim_;
   bool cmyk_ = false;
   QImage image_;
@@ -282,6 +293,11 @@ class JpegDecoder {
   int orientation_ = 1;
   bool reported_ = false;  // whether progress has been called
   int shownRows_ = 0;      // stored rows of a single scan that progress has shown
+  // A large baseline file with restart markers is decoded in bands on several threads,
+  // from the whole file in memory: the bytes given, or the file read whole into whole_.
+  int bandsWanted_ = 0;
+  std::vector<unsigned char> whole_;
+  std::optional<Bands> bands_;
 };
 
 // The smallest scale n/8 whose output still covers what the control draws. Only
@@ -335,20 +351,79 @@ long long JpegDecoder::fileBytes() const {
   return ::fstat(s_.source.fd, &st) == 0 ? (long long)(st.st_size) : s_.source.bytesRead;
 }
 
+// The bands a decode for display of a large baseline file with restart intervals is split
+// into, one per core up to kMaxBands; 0 for one thread. The decode ahead keeps to one core.
+int JpegDecoder::bandsWanted() const {
+  const long long pixels = (long long)(s_.cinfo.image_width) * s_.cinfo.image_height;
+  const int components = s_.cinfo.num_components;
+  if (options_.yields || s_.multiScan || (components != 1 && components != 3) ||
+      !s_.cinfo.restart_interval || pixels < kMinBandedPixels || fileBytes() > kMaxFileBytes ||
+      !WorkBounds::bytesAccountFor(pictureBlocks(s_.cinfo), fileBytes()))
+    return 0;
+  const int cores = int(std::min(std::thread::hardware_concurrency(), unsigned(kMaxBands)));
+  return cores >= 2 ? cores : 0;
+}
+
+// What decoding in bands holds besides a plain decode: each band's libjpeg, the file
+// (read whole, and each band's part of it), and the decoded rows unless they go straight
+// into the picture.
+std::size_t JpegDecoder::bandBytes(int bands, std::size_t libjpeg) const {
+  const std::size_t file = std::size_t(fileBytes());
+  std::size_t bytes = std::size_t(bands) * libjpeg + file + (s_.source.fd >= 0 ? file : 0);
+  if (orientation_ != 1 || scaler_ || options_.progress)
+    bytes += std::size_t(s_.cinfo.output_width) * s_.cinfo.output_height * sizeof(QRgb);
+  return bytes;
+}
+
 // Claims the decode's memory before anything large is allocated; libjpeg is held to its part.
+// Decoding in bands is dropped when only a plain decode's memory can be had.
 void JpegDecoder::claimMemory(int orientation) {
-  const std::size_t libjpeg = estimate_(s_.cinfo);
-  need_ = libjpeg + ownBytes(orientation);
+  libjpeg_ = estimate_(s_.cinfo);
+  need_ = libjpeg_ + ownBytes(orientation);
   MemoryBudget& budget = MemoryBudget::decodes();
   // A real photo shown may need more than the budget; a small file claiming a large picture
   // never gets more.
   const bool real = WorkBounds::bytesAccountFor(pictureBlocks(s_.cinfo), fileBytes());
-  std::optional<MemoryBudget::Claim> claim =
-      options_.yields ? budget.claimYielding(need_, *options_.abandon) : budget.claim(need_, real);
-  if (!claim && options_.yields) throw LoadAbandoned();
-  if (!claim) fail(Fault::TooMuchMemory, mebibytes(need_));
-  claim_.emplace(std::move(*claim));
-  s_.cinfo.mem->max_memory_to_use = long(libjpeg);
+  // Bands take only what is free: the decode ahead is not asked to make room for them.
+  bandsWanted_ = bandsWanted();
+  const std::size_t banded = bandsWanted_ ? need_ + bandBytes(bandsWanted_, libjpeg_) : 0;
+  if (bandsWanted_ && banded <= budget.total() - std::min(budget.used(), budget.total())) {
+    if (std::optional<MemoryBudget::Claim> claim = budget.claim(banded, real))
+      claim_.emplace(std::move(*claim));
+  }
+  if (!claim_) {
+    bandsWanted_ = 0;
+    std::optional<MemoryBudget::Claim> claim = options_.yields
+                                                   ? budget.claimYielding(need_, *options_.abandon)
+                                                   : budget.claim(need_, real);
+    if (!claim && options_.yields) throw LoadAbandoned();
+    if (!claim) fail(Fault::TooMuchMemory, mebibytes(need_));
+    claim_.emplace(std::move(*claim));
+  }
+  s_.cinfo.mem->max_memory_to_use = long(libjpeg_);
+}
+
+// Finds the bands in the whole file, which a file being read is read whole for: none when
+// its restart markers are not all there and in order.
+void JpegDecoder::planBands() {
+  if (!bandsWanted_) return;
+  const unsigned char* bytes = s_.data;
+  std::size_t size = s_.size;
+  std::size_t consumed = s_.size - s_.cinfo.src->bytes_in_buffer;
+  if (s_.source.fd >= 0) {
+    whole_.resize(std::size_t(fileBytes()));
+    std::size_t got = 0;
+    while (got < whole_.size()) {
+      const ssize_t n = ::pread(s_.source.fd, whole_.data() + got, whole_.size() - got, off_t(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;  // a plain decode meets what went wrong, as it always does
+      got += std::size_t(n);
+    }
+    bytes = whole_.data();
+    size = whole_.size();
+    consumed = std::size_t(s_.source.bytesRead) - s_.cinfo.src->bytes_in_buffer;
+  }
+  bands_ = Bands::plan(bytes, size, consumed, s_.cinfo, s_.cinfo.scale_num, bandsWanted_);
 }
 
 void JpegDecoder::prepareOutput(int orientation) {
@@ -375,6 +450,25 @@ void JpegDecoder::prepareOutput(int orientation) {
   origin_ = bits + p.origin;
   rowStep_ = p.rowStep;
   colStep_ = p.colStep;
+}
+
+// Takes count decoded rows from y on, width pixels apart, into the picture.
+void JpegDecoder::storeRows(int y, const QRgb* pixels, int count) {
+  const int width = int(s_.cinfo.output_width);
+  if (scaler_) {
+    scaler_->addRows(pixels, width, count,
+                     [this](int row, const QRgb* scaled) { placeRow(row, scaled); });
+    return;
+  }
+  for (int r = 0; r < count; ++r) {
+    const QRgb* const row = pixels + std::ptrdiff_t(r) * width;
+    if (strip_.empty()) {
+      std::copy_n(row, width, reinterpret_cast<QRgb*>(rows_[std::size_t(y + r)]));
+      placed_ = y + r + 1;
+    } else {
+      placeRow(y + r, row);
+    }
+  }
 }
 
 void JpegDecoder::placeRow(int row, const QRgb* pixels) {
@@ -429,9 +523,6 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
   const bool inPlace = strip_.empty();
   const int reportStep = reportRows ? std::max(1, (height + 3) / 4) : height;
   int nextReport = reportStep;
-  const std::function<void(int, const QRgb*)> place = [this](int row, const QRgb* pixels) {
-    placeRow(row, pixels);
-  };
   if (scaler_) scaler_->restart();
   placed_ = 0;
   for (int y = 0; y < height;) {
@@ -444,12 +535,10 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
     if (cmyk_) {
       for (int r = 0; r < got; ++r) cmykToDisplay(s_.rows[r], width, s_.cinfo.saw_Adobe_marker);
     }
-    if (scaler_) {
-      scaler_->addRows(strip_.data(), width, got, place);
-    } else if (inPlace) {
+    if (inPlace) {
       placed_ = y + got;
     } else {
-      for (int r = 0; r < got; ++r) placeRow(y + r, reinterpret_cast<const QRgb*>(s_.rows[r]));
+      storeRows(y, strip_.data(), got);
     }
     y += got;
     if (got < count) break;  // the data has ended
@@ -459,6 +548,51 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
       nextReport = y + reportStep;
     }
   }
+}
+
+// Decodes the bands, each on a thread of its own but the first, and takes their rows into
+// the picture in order as they are done, showing each band with reportRows. False when a
+// band failed: its data is damaged, and a plain decode then does what it always does.
+bool JpegDecoder::readBands(bool reportRows) {
+  const int count = bands_->count();
+  // Rows that need nothing more go straight into the picture, which nobody looks at meanwhile.
+  const bool straight = strip_.empty() && !reportRows;
+  const std::size_t stride = straight ? std::size_t(image_.bytesPerLine())
+                                      : std::size_t(s_.cinfo.output_width) * sizeof(QRgb);
+  std::unique_ptr<unsigned char[]> decoded;
+  if (!straight)
+    decoded = std::make_unique_for_overwrite<unsigned char[]>(stride * s_.cinfo.output_height);
+  unsigned char* const out = straight ? reinterpret_cast<unsigned char*>(rows_[0]) : decoded.get();
+  const BandSettings settings{s_.cinfo.scale_num, s_.cinfo.out_color_space, long(libjpeg_)};
+  std::vector<char> done(std::size_t(count), 0);
+  const auto decodeBand = [&](int k) {
+    try {
+      done[std::size_t(k)] =
+          bands_->decode(k, settings, out + stride * std::size_t(bands_->firstRow(k)), stride);
+    } catch (const std::bad_alloc&) {
+      done[std::size_t(k)] = 0;
+    }
+  };
+  std::vector<std::jthread> threads;
+  for (int k = 1; k < count; ++k) threads.emplace_back(decodeBand, k);
+  decodeBand(0);
+  if (scaler_) scaler_->restart();
+  placed_ = 0;
+  for (int k = 0; k < count; ++k) {
+    if (k > 0) threads[std::size_t(k - 1)].join();
+    if (!done[std::size_t(k)]) return false;
+    const int y = bands_->firstRow(k), rows = bands_->firstRow(k + 1) - y;
+    if (straight) {
+      placed_ = y + rows;
+      continue;
+    }
+    storeRows(y, reinterpret_cast<const QRgb*>(decoded.get() + stride * std::size_t(y)), rows);
+    if (reportRows && k + 1 < count) {
+      convertAndShow(uprightRows(stored_, orientation_, shownRows_, placed_));
+      shownRows_ = placed_;
+    }
+  }
+  return true;
 }
 
 Picture JpegDecoder::decode() {
@@ -484,14 +618,24 @@ Picture JpegDecoder::decode() {
   run(calcOutput);
   planOutput(orientation);
   claimMemory(orientation);
-  run(startDecompress);
+  planBands();
+  if (!bands_) run(startDecompress);
   prepareOutput(orientation);
 
   const bool reporting = bool(options_.progress);
   s_.work.visit(scanBlocks(s_.cinfo));
   if (!s_.multiScan) {
     if (reporting) image_.fill(kNotYetDecoded);
-    readPass(reporting, int(s_.cinfo.output_height));
+    if (!(bands_ && readBands(reporting))) {
+      if (bands_) {
+        // What the bands showed is shown again, from the top.
+        run(startDecompress);
+        if (reporting) image_.fill(kNotYetDecoded);
+        reported_ = false;
+        shownRows_ = 0;
+      }
+      readPass(reporting, int(s_.cinfo.output_height));
+    }
   } else {
     for (;;) {
       run(consumeScan);

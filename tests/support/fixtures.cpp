@@ -90,7 +90,9 @@ QByteArray makeJpeg(const JpegSpec& spec) {
     for (int c = 0; c < cinfo.num_components; ++c)
       cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
   }
+  if (spec.halfChromaAcross) cinfo.comp_info[0].v_samp_factor = 1;
   cinfo.restart_in_rows = spec.restartRows;
+  cinfo.restart_interval = spec.restartRows ? 0 : unsigned(spec.restartMcus);
   if (spec.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   if (spec.orientation > 0) {

@@ -23,7 +23,9 @@ struct JpegSpec {
   std::optional<std::uint32_t> flat = {};
   QByteArray iccProfile = {};  // written as libjpeg writes a colour profile, when not empty
   bool fullChroma = false;     // 4:4:4, as cjpeg -sample 1x1 writes it; else 4:2:0
+  bool halfChromaAcross = false;  // 4:2:2: the chroma halved across only
   int restartRows = 0;         // a restart interval of this many MCU rows; 0: none
+  int restartMcus = 0;         // without restartRows: a restart interval of this many MCUs
 };
 
 // Photo-like content (smooth gradients, a few shapes and some noise), so the
