@@ -37,10 +37,10 @@ void DescribePlace() {
 }
 
 // While this picture is looked at, the one the expected move shows is decoded, so that
-// it comes at once.
+// it comes at once; in a folder of one picture that is the picture itself, shown already.
 void DecodeAhead(viewer::Move next) {
   const int index = viewer::Target(next, ViewerIndex, ViewerCount);
-  if (index >= 0 && index < Form1->ListBox2->Count())
+  if (index != ViewerIndex && index >= 0 && index < Form1->ListBox2->Count())
     Form2->Image1->DecodeAhead(PicturePath(index));
 }
 

@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "picture.h"
 #include "program.h"
+#include "slowreads.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -208,6 +209,24 @@ class TestPictures : public QObject {
     QTest::keyClick(Form2, Qt::Key_Return);  // does nothing here
     QCOMPARE(caption(), std::string("D:\\b.jpg"));
     QCOMPARE(Form1->ListBox2->ItemIndex(), 2);  // stepping leaves the main selection alone
+  }
+
+  // In a folder of one picture the next step shows the picture itself: nothing more is
+  // decoded ahead of it (the reads of the file from its start count the decodes).
+  void aLonePictureIsNotDecodedAhead() {
+    QVERIFY(QDir(drive_->path()).mkdir("one"));
+    fixtures::writeJpeg(at("one/only.jpg"), {.width = 100, .height = 80, .seed = 4});
+    const fixtures::SlowReads reads(fixtures::SlowReads::Kind::Trickle, "only.jpg");
+    Form1->ComboBox1->SetText("D:\\one\\");
+    QTest::keyClick(Form1->ComboBox1, Qt::Key_Return);
+    clickItem(Form1->ListBox2, "only.jpg");
+    QCOMPARE(fixtures::SlowReads::starts(), 1);  // the preview
+    doubleClickItem(Form1->ListBox2, "only.jpg");
+    QTRY_COMPARE(caption(), std::string("D:\\one\\only.jpg"));
+    QTest::qWait(300);  // time for a decode ahead to begin, were one asked for
+    QCOMPARE(fixtures::SlowReads::starts(), 2);
+    QTest::keyClick(Form2, Qt::Key_Space);  // onto itself, read again as any step is
+    QCOMPARE(caption(), std::string("D:\\one\\only.jpg"));
   }
 
   void slideShowAndActivation() {
