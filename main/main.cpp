@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
   tk::Application app(argc, argv);
   // Qt took its own options out of argv.
   const StartArguments start = ReadStartArguments({argv + 1, argv + argc}, std::cerr);
-  if (start.Exit) return *start.Exit;
+  if (start.Exit) {
+    tk::FinishFontConfiguration();
+    return *start.Exit;
+  }
   // Read while the windows are built: the first image read looks up Qt's image plugins.
   auto icon =
       std::async(std::launch::async, [] { return QImage(QStringLiteral(":/quillora.png")); });

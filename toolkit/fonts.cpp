@@ -32,7 +32,7 @@ std::future<void>& configurationRead() {
 }
 
 QHash<QString, QString> MapFamilies() {
-  if (configurationRead().valid()) configurationRead().get();
+  FinishFontConfiguration();
   QHash<QString, QString> map;
   for (const StandIns& row : Table) {
     for (const char* name : row.installed) {
@@ -52,6 +52,10 @@ QHash<QString, QString> MapFamilies() {
 
 void ReadFontConfigurationAhead() {
   configurationRead() = std::async(std::launch::async, [] { FcInit(); });
+}
+
+void FinishFontConfiguration() {
+  if (configurationRead().valid()) configurationRead().get();
 }
 
 QString InstalledFamily(const QString& designed) {

@@ -15,6 +15,8 @@ namespace tk {
 // object connects to the display. Call once, before the application object is made;
 // the first InstalledFamily() waits for it.
 void ReadFontConfigurationAhead();
+// Waits for that read: a program that ends before any window must not end under it.
+void FinishFontConfiguration();
 
 // The installed family a designed one is drawn with; a family the layouts do not name,
 // or one none of whose stand-ins is installed, comes back as it is.
