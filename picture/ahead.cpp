@@ -15,6 +15,18 @@ constexpr std::chrono::milliseconds kAbandonCheck(10);
 
 }  // namespace
 
+std::optional<platform::FileStamp> StampBeforeRead(const std::string& hostPath) {
+  const timespec start = platform::StampClock();
+  const std::optional<platform::FileStamp> file = platform::StampOf(hostPath);
+  if (!file || !file->SettledBefore(start)) return std::nullopt;
+  return file;
+}
+
+bool Unchanged(const std::string& hostPath, const platform::FileStamp& stamp) {
+  const std::optional<platform::FileStamp> now = platform::StampOf(hostPath);
+  return now && *now == stamp;
+}
+
 // One decode, shared by its thread and whoever asked for it or joined it.
 struct DecodeAhead::Job {
   explicit Job(Key k) : key(std::move(k)) {}
@@ -42,29 +54,40 @@ void DecodeAhead::request(const std::string& hostPath, const std::string& displa
   const std::lock_guard lock(mutex_);
   if (job_ && job_->key == key) return;
   if (job_) job_->abandon = true;
+  job_.reset();
+  if (kept_ && kept_->key == key && !*kept_->yield) return;
   job_ = std::make_shared<Job>(std::move(key));
   startDetached([job = job_] { work(job); });
 }
 
 std::optional<Picture> DecodeAhead::take(const std::string& hostPath,
                                          const std::string& displayName,
-                                         const LoadOptions& options) {
+                                         const LoadOptions& options, platform::FileStamp* file) {
+  const Key key = keyOf(hostPath, displayName, options);
+  std::unique_ptr<Kept> kept;
   std::shared_ptr<Job> job;
   {
     const std::lock_guard lock(mutex_);
-    if (!job_) return std::nullopt;
-    if (!(job_->key == keyOf(hostPath, displayName, options))) {
+    kept = std::move(kept_);
+    if (kept && !(kept->key == key && !*kept->yield)) kept.reset();
+    if (job_ && job_->key == key) {
+      job = std::move(job_);
+      job_.reset();
+    } else if (job_) {
       // A picture already decoded stays for its own load; a decode under way stops.
       const std::lock_guard jobLock(job_->mutex);
       if (!job_->done) {
         job_->abandon = true;
         job_.reset();
       }
-      return std::nullopt;
     }
-    job = std::move(job_);
-    job_.reset();
   }
+  if (kept) {
+    if (!Unchanged(hostPath, kept->file)) return std::nullopt;
+    if (file) *file = kept->file;
+    return std::move(kept->picture);
+  }
+  if (!job) return std::nullopt;
   std::optional<Result> result;
   {
     std::unique_lock lock(job->mutex);
@@ -83,17 +106,44 @@ std::optional<Picture> DecodeAhead::take(const std::string& hostPath,
     job->watcher = nullptr;
     result = std::move(job->result);
   }
-  if (!result) return std::nullopt;
-  const std::optional<platform::FileStamp> now = platform::StampOf(hostPath);
-  if (!now || !(*now == result->file)) return std::nullopt;
+  if (!result || !Unchanged(hostPath, result->file)) return std::nullopt;
   if (result->failure) throw *result->failure;
+  if (file) *file = result->file;
   return std::move(result->picture);
 }
 
+void DecodeAhead::keep(const std::string& hostPath, const std::string& displayName,
+                       const LoadOptions& options, const platform::FileStamp& file,
+                       Picture picture) {
+  Key key = keyOf(hostPath, displayName, options);
+  dropKept();  // its room is free for this one
+  auto yield = std::make_unique<std::atomic<bool>>(false);
+  std::optional<MemoryBudget::Claim> claim = MemoryBudget::decodes().claimYielding(
+      std::size_t(picture.image.sizeInBytes()), *yield);
+  if (!claim) return;
+  const std::lock_guard lock(mutex_);
+  if (job_ && job_->key == key) {
+    job_->abandon = true;
+    job_.reset();
+  }
+  kept_ = std::make_unique<Kept>(
+      Kept{std::move(key), file, std::move(picture), std::move(yield), std::move(*claim)});
+}
+
 void DecodeAhead::drop() {
+  dropAsked();
+  dropKept();
+}
+
+void DecodeAhead::dropAsked() {
   const std::lock_guard lock(mutex_);
   if (job_) job_->abandon = true;
   job_.reset();
+}
+
+void DecodeAhead::dropKept() {
+  const std::lock_guard lock(mutex_);
+  kept_.reset();
 }
 
 void DecodeAhead::wait() {
@@ -110,10 +160,9 @@ void DecodeAhead::wait() {
 // The file is stamped before and after it is read, and kept only when it had settled
 // before the reading began.
 std::optional<DecodeAhead::Result> DecodeAhead::decode(Job& job) {
-  const timespec start = platform::StampClock();
   const Key& key = job.key;
-  const std::optional<platform::FileStamp> file = platform::StampOf(key.hostPath);
-  if (!file || !file->SettledBefore(start)) return std::nullopt;
+  const std::optional<platform::FileStamp> file = StampBeforeRead(key.hostPath);
+  if (!file) return std::nullopt;
   Result result{*file, {}, {}};
   LoadOptions options;
   options.fitInto = key.fitInto;
@@ -136,8 +185,7 @@ std::optional<DecodeAhead::Result> DecodeAhead::decode(Job& job) {
     // will decode it, or meet the same fault.
     return std::nullopt;
   }
-  const std::optional<platform::FileStamp> after = platform::StampOf(key.hostPath);
-  if (!after || !(*after == *file)) return std::nullopt;
+  if (!Unchanged(key.hostPath, *file)) return std::nullopt;
   return result;
 }
 

@@ -1,19 +1,26 @@
 // Decoding one picture ahead, for the load expected next (the viewer's next step), so that
-// it shows at once when it comes. Never are two decodes of the same picture under way: a
+// it shows at once when it comes; and keeping the picture just left, for a step back. Never are two decodes of the same picture under way: a
 // load of the picture being decoded ahead joins that decode and shows its progress, and a
 // decode for a guess that did not come true is abandoned. Each decode runs on a thread
 // nobody waits for: one stuck in a read on a share that stopped answering is left behind.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "budget.h"
 #include "filestamp.h"
 #include "picture.h"
 
 namespace picture {
+
+// The stamp of the file as a read beginning now finds it, when it had settled before: what
+// the read gives holds for the file while its stamp stays the same (Unchanged after the read).
+std::optional<platform::FileStamp> StampBeforeRead(const std::string& hostPath);
+bool Unchanged(const std::string& hostPath, const platform::FileStamp& stamp);
 
 class DecodeAhead {
  public:
@@ -24,7 +31,8 @@ class DecodeAhead {
 
   // Starts loadPicture(hostPath, displayName, options) in the background, without its
   // progress. What was asked or decoded before and is not this is dropped, and a decode
-  // of another picture under way abandoned: one picture ahead at most.
+  // of another picture under way abandoned: one picture ahead at most. Nothing is decoded
+  // when this is the picture kept.
   void request(const std::string& hostPath, const std::string& displayName,
                const LoadOptions& options);
 
@@ -34,12 +42,23 @@ class DecodeAhead {
   // another picture is abandoned. A decode of it under way is joined: options.progress
   // sees it from there on, starting with the whole picture as decoded so far, until it
   // ends, or until options.abandon is set, which abandons it too and throws LoadAbandoned.
-  // A failure found ahead is thrown here, as the load would have thrown it.
+  // A failure found ahead is thrown here, as the load would have thrown it. The picture
+  // kept is taken the same way; it goes either way, the load of another picture needing the
+  // room. With file, it is set to the stamp the file had when the picture's read began.
   std::optional<Picture> take(const std::string& hostPath, const std::string& displayName,
-                              const LoadOptions& options);
+                              const LoadOptions& options, platform::FileStamp* file = nullptr);
 
-  // Drops what was asked or decoded, and abandons a decode under way.
+  // Keeps a picture loaded for these, from the file as stamped when its read began (the one
+  // just left, for a step back), in place of the one kept before. It holds its bytes in the
+  // budget of decodes as work that yields: not kept without room, dropped when a load for
+  // display needs it.
+  void keep(const std::string& hostPath, const std::string& displayName,
+            const LoadOptions& options, const platform::FileStamp& file, Picture picture);
+
+  // Drops what was asked or decoded, and abandons a decode under way; and the picture kept.
   void drop();
+  void dropAsked();
+  void dropKept();
 
   // Waits until what was asked has been decoded (how a test knows it is there).
   void wait();
@@ -57,6 +76,13 @@ class DecodeAhead {
     std::optional<PictureError> failure;
   };
   struct Job;
+  struct Kept {
+    Key key;
+    platform::FileStamp file;
+    Picture picture;
+    std::unique_ptr<std::atomic<bool>> yield;  // set by the budget when a display load needs it
+    MemoryBudget::Claim claim;
+  };
   static Key keyOf(const std::string& hostPath, const std::string& displayName,
                    const LoadOptions& options);
   static std::optional<Result> decode(Job& job);
@@ -64,6 +90,7 @@ class DecodeAhead {
 
   std::mutex mutex_;
   std::shared_ptr<Job> job_;  // the picture asked for: being decoded, or decoded
+  std::unique_ptr<Kept> kept_;
 };
 
 }  // namespace picture

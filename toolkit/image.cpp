@@ -44,9 +44,13 @@ void Image::DecodeAhead(const std::string& path) {
 }
 
 void Image::DropDecodeAheadOutside(const std::string& folder) {
-  const std::size_t slash = aheadPath_.rfind('\\');
-  const bool within = slash != std::string::npos && aheadPath_.compare(0, slash + 1, folder) == 0;
-  if (ahead_ && !within) ahead_->drop();
+  if (!ahead_) return;
+  const auto within = [&](const std::string& path) {
+    const std::size_t slash = path.rfind('\\');
+    return slash != std::string::npos && path.compare(0, slash + 1, folder) == 0;
+  };
+  if (!within(aheadPath_)) ahead_->dropAsked();
+  if (!within(keptPath_)) ahead_->dropKept();
 }
 
 picture::LoadOptions Image::loadOptions() const {
@@ -69,6 +73,7 @@ struct Image::Loading {
   QRect changed;
   bool finished = false;
   std::optional<picture::Picture> picture;
+  std::optional<platform::FileStamp> file;  // when its read began, with a decode-ahead
   std::exception_ptr failure;
 
   void show(const QImage& partial, const QRect& part) {
@@ -90,7 +95,8 @@ struct Image::Loading {
 
 void Image::load(const std::string& hostPath, const std::string& displayName) {
   settle();  // a failed load keeps it
-  picture::LoadOptions options = loadOptions();
+  const picture::LoadOptions shape = loadOptions();
+  picture::LoadOptions options = shape;
   const auto loading = std::make_shared<Loading>();
   if (property("incrementalDisplay").toBool() && isVisible()) {
     options.progress = [loading](const QImage& partial, const QRect& changed) {
@@ -101,18 +107,28 @@ void Image::load(const std::string& hostPath, const std::string& displayName) {
   loading->wake = loop.Waker();
   picture::startDetached([loading, options, hostPath, displayName, ahead = ahead_] {
     std::optional<picture::Picture> loaded;
+    std::optional<platform::FileStamp> file;
     std::exception_ptr failure;
     try {
       picture::LoadOptions own = options;
       own.abandon = &loading->abandon;
-      if (ahead) loaded = ahead->take(hostPath, displayName, own);
-      if (!loaded) loaded = picture::loadPicture(hostPath, displayName, own);
+      if (ahead) {
+        platform::FileStamp taken;
+        loaded = ahead->take(hostPath, displayName, own, &taken);
+        if (loaded) file = taken;
+      }
+      if (!loaded) {
+        if (ahead) file = picture::StampBeforeRead(hostPath);
+        loaded = picture::loadPicture(hostPath, displayName, own);
+        if (file && !picture::Unchanged(hostPath, *file)) file.reset();
+      }
     } catch (...) {
       failure = std::current_exception();
     }
     {
       const std::lock_guard lock(loading->mutex);
       loading->picture = std::move(loaded);
+      loading->file = file;
       loading->failure = failure;
       loading->finished = true;
     }
@@ -161,8 +177,11 @@ void Image::load(const std::string& hostPath, const std::string& displayName) {
   drawRows();  // the last of them: the finished picture
   const bool drawn = loading_ != nullptr;
   end();
+  keepShown(hostPath);
   hostPath_ = hostPath;
   displayName_ = displayName;
+  shownFor_ = shape;
+  shownStamp_ = loading->file;
   takePicture(*loading->picture);
   if (!drawn) update();  // decoded ahead, or without incremental display
   announceNewContent(this);
@@ -180,8 +199,17 @@ void Image::LoadFromResource(const QString& name) {
                          name.toStdString(), loadOptions());
   hostPath_.clear();
   displayName_.clear();
+  shownStamp_.reset();
   scaled_ = QImage();
   update();
+}
+
+// The picture shown, replaced by one of another file, is kept for a step back to it.
+void Image::keepShown(const std::string& nextHostPath) {
+  if (!ahead_ || !shownStamp_ || image_.isNull() || hostPath_ == nextHostPath) return;
+  ahead_->keep(hostPath_, displayName_, shownFor_, *shownStamp_,
+               picture::Picture{std::move(image_), pictureSize_});
+  keptPath_ = displayName_;
 }
 
 void Image::settle() const {

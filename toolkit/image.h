@@ -11,8 +11,10 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "filestamp.h"
 #include "picture.h"
 
 class QPainter;
@@ -39,9 +41,11 @@ class Image : public QWidget {
   void LoadFromFile(const std::string& path);
   // Decodes a picture file ahead on a worker thread, for a LoadFromFile of the same path
   // expected next: that load takes it if the file and the control's size are unchanged.
+  // From then on, the picture a load replaces is kept beside it, for a step back.
   void DecodeAhead(const std::string& path);
-  // Drops what was decoded ahead and abandons a decode under way, unless it is of a file in
-  // folder (drive form, with its trailing backslash): the list it came from changed.
+  // Drops what was decoded ahead and abandons a decode under way, and the picture kept,
+  // each unless it is of a file in folder (drive form, with its trailing backslash): the
+  // list they came from changed.
   void DropDecodeAheadOutside(const std::string& folder);
   // Loads a built-in picture from the program's resources (":/..."). It decodes on a
   // worker and is taken in when first needed (drawn, or asked for below).
@@ -84,6 +88,7 @@ class Image : public QWidget {
   picture::LoadOptions loadOptions() const;
   void load(const std::string& hostPath, const std::string& displayName);
   void takePicture(picture::Picture& loaded) const;
+  void keepShown(const std::string& nextHostPath);
   void decodeAgainIfLarger();
   // Takes in a built-in picture decoding in the background, if there is one.
   void settle() const;
@@ -98,6 +103,10 @@ class Image : public QWidget {
   mutable QSize pictureSize_;
   mutable std::future<picture::Picture> resource_;  // a built-in picture being decoded
   std::string hostPath_, displayName_;              // for decoding again when the control grows
+  // What the picture shown was loaded for: the size options, and the file's stamp when its
+  // read began (nothing when the file was changing then, or without a decode-ahead).
+  picture::LoadOptions shownFor_;
+  std::optional<platform::FileStamp> shownStamp_;
   // Incremental display: the load whose rows are drawn, by synchronous repaints of the
   // parts that changed, in place of the picture before.
   std::shared_ptr<Loading> loading_;
@@ -108,6 +117,7 @@ class Image : public QWidget {
   // Made by the first DecodeAhead; shared with the thread of a load that joins it.
   std::shared_ptr<picture::DecodeAhead> ahead_;
   std::string aheadPath_;  // the drive-form path last asked for
+  std::string keptPath_;   // the drive-form path of the picture last kept
   Cursor cursor_ = Cursor::crArrow;
 };
 

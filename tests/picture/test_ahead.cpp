@@ -330,6 +330,73 @@ class TestAhead : public QObject {
     QVERIFY2(cost.peakMiB <= fixtures::resident(256), qPrintable(QString::number(cost.peakMiB)));
   }
 
+  // The picture just left, kept beside the one ahead for a step back: taken only for the
+  // same file, unchanged, and options; holding its bytes in the budget as work that yields.
+  void keepsThePictureJustLeft_data() {
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("taken back") << "" << true;
+    QTest::newRow("another picture asked for ahead") << "request other" << true;
+    QTest::newRow("itself asked for ahead, decoded no more") << "request it" << true;
+    QTest::newRow("the file changed") << "change" << false;
+    QTest::newRow("other options") << "larger" << false;
+    QTest::newRow("another picture loaded meanwhile") << "take other" << false;
+    QTest::newRow("a display load needed the room") << "display" << false;
+    QTest::newRow("dropped") << "drop" << false;
+    QTest::newRow("dropped on its own") << "drop kept" << false;
+    QTest::newRow("no room to keep it") << "full" << false;
+  }
+  void keepsThePictureJustLeft() {
+    QFETCH(QString, then);
+    QFETCH(bool, taken);
+    picture::MemoryBudget& budget = picture::MemoryBudget::decodes();
+    fixtures::writeFile(pathOf("left.jpg"), fixtures::makeJpeg({.width = 240, .height = 180}));
+    fixtures::writeFile(pathOf("other.jpg"), fixtures::makeJpeg({.seed = 3}));
+    fixtures::waitForTheClockToPass(pathOf("other.jpg"));
+    const std::optional<platform::FileStamp> stamp = picture::StampBeforeRead(host("left.jpg"));
+    QVERIFY(stamp);
+    picture::Picture left = picture::loadPicture(host("left.jpg"), shown("left.jpg"), viewer());
+    const QImage expected = left.image;
+    std::optional<picture::MemoryBudget::Claim> held;
+    if (then == "full") held.emplace(*budget.claim(budget.total() - 1000));
+    const std::size_t before = budget.used();
+
+    DecodeAhead ahead;
+    FileEvents file(host("left.jpg"));
+    ahead.keep(host("left.jpg"), shown("left.jpg"), viewer(), *stamp, std::move(left));
+    QCOMPARE(budget.used(), before + (then == "full" ? 0 : std::size_t(expected.sizeInBytes())));
+    if (then == "request other") {
+      ahead.request(host("other.jpg"), shown("other.jpg"), viewer());
+      ahead.wait();
+    } else if (then == "request it") {
+      ahead.request(host("left.jpg"), shown("left.jpg"), viewer());
+      ahead.wait();
+    } else if (then == "change") {
+      fixtures::writeFile(pathOf("left.jpg"), fixtures::makeJpeg({.width = 240, .height = 180,
+                                                                   .seed = 9}));
+    } else if (then == "take other") {
+      QVERIFY(!ahead.take(host("other.jpg"), shown("other.jpg"), viewer()));
+    } else if (then == "display") {
+      QVERIFY(budget.claim(budget.total()));  // waits for the kept one to yield, or gives it up
+    } else if (then == "drop") {
+      ahead.drop();
+    } else if (then == "drop kept") {
+      ahead.dropKept();
+    }
+    LoadOptions options = viewer();
+    if (then == "larger") options.fitInto = QSize(240, 180);
+    platform::FileStamp takenStamp{};
+    const std::optional<picture::Picture> p =
+        ahead.take(host("left.jpg"), shown("left.jpg"), options, &takenStamp);
+    QCOMPARE(bool(p), taken);
+    if (taken) {
+      QCOMPARE(p->image, expected);
+      QVERIFY(takenStamp == *stamp);
+      QCOMPARE(file.count(IN_OPEN), 0);  // nothing read it again
+    }
+    QCOMPARE(budget.used(), before);  // nothing held once it was taken or left
+  }
+
   // One picture ahead at most: a new request drops what was decoded for another.
   void holdsOnePictureAhead() {
     DecodeAhead ahead;
