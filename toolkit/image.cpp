@@ -73,7 +73,7 @@ struct Image::Loading {
   QRect changed;
   bool finished = false;
   std::optional<picture::Picture> picture;
-  std::optional<platform::FileStamp> file;  // when its read began, with a decode-ahead
+  std::optional<platform::FileStamp> file;  // when its read began
   std::exception_ptr failure;
 
   void show(const QImage& partial, const QRect& part) {
@@ -118,7 +118,7 @@ void Image::load(const std::string& hostPath, const std::string& displayName) {
         if (loaded) file = taken;
       }
       if (!loaded) {
-        if (ahead) file = picture::StampBeforeRead(hostPath);
+        file = picture::StampBeforeRead(hostPath);
         loaded = picture::loadPicture(hostPath, displayName, own);
         if (file && !picture::Unchanged(hostPath, *file)) file.reset();
       }

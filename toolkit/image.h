@@ -104,7 +104,7 @@ class Image : public QWidget {
   mutable std::future<picture::Picture> resource_;  // a built-in picture being decoded
   std::string hostPath_, displayName_;              // for decoding again when the control grows
   // What the picture shown was loaded for: the size options, and the file's stamp when its
-  // read began (nothing when the file was changing then, or without a decode-ahead).
+  // read began (nothing when the file was changing then).
   picture::LoadOptions shownFor_;
   std::optional<platform::FileStamp> shownStamp_;
   // Incremental display: the load whose rows are drawn, by synchronous repaints of the

@@ -104,9 +104,11 @@ class TestDrawing : public QObject {
   void drawsTheRowsThatCame() {
     fixtures::doubleClickItem(Form1->ListBox2, "b.jpg");
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
-    // Back to a.jpg, which has c.jpg, the one before it, decoded ahead; then on to b.jpg.
+    // Back to a.jpg, which has c.jpg, the one before it, decoded ahead; then on to b.jpg,
+    // written anew meanwhile, so that the picture of it kept for this step is not taken.
     QTest::mouseClick(Form2->SpeedButton1, Qt::LeftButton);
     QCOMPARE(Form2->Caption(), std::string("D:\\a.jpg"));
+    fixtures::writeJpeg(at("b.jpg"), {.width = 1600, .height = 1200, .seed = 4});
     QCoreApplication::processEvents();
     PaintLog log(Form2->Image1);
     QTest::mouseClick(Form2->SpeedButton2, Qt::LeftButton);

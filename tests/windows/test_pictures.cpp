@@ -1,5 +1,6 @@
 // The preview pane and the viewer, driven through real widgets and input
 // events over real JPEG files that drive D: points at.
+#include "budget.h"
 #include "fixtures.h"
 #include "picture.h"
 #include "program.h"
@@ -227,6 +228,44 @@ class TestPictures : public QObject {
     QCOMPARE(fixtures::SlowReads::starts(), 2);
     QTest::keyClick(Form2, Qt::Key_Space);  // onto itself, read again as any step is
     QCOMPARE(caption(), std::string("D:\\one\\only.jpg"));
+  }
+
+  // A step back shows the picture just left without reading it again, as it was shown; a
+  // file changed since is read again. Leaving the folder lets it go. The reads of the file
+  // from its start count the decodes.
+  void aStepBackShowsThePictureJustLeft_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("kept") << "";
+    QTest::newRow("the file changed") << "change";
+    QTest::newRow("the folder left") << "leave";
+  }
+  void aStepBackShowsThePictureJustLeft() {
+    QFETCH(QString, meanwhile);
+    fixtures::waitForTheClockToPass(at("c.jpg"));
+    const fixtures::SlowReads reads(fixtures::SlowReads::Kind::Trickle, "b.jpg");
+    openViewer("a.jpg");
+    QTest::keyClick(Form2, Qt::Key_Space);
+    QCOMPARE(caption(), std::string("D:\\b.jpg"));
+    const QImage first = Form2->Image1->Decoded();
+    QTest::keyClick(Form2, Qt::Key_Space);
+    QCOMPARE(caption(), std::string("D:\\c.jpg"));
+    const int starts = fixtures::SlowReads::starts();
+    if (meanwhile == "change") {
+      fixtures::writeJpeg(at("b.jpg"), {.width = 320, .height = 240, .seed = 7});
+    } else if (meanwhile == "leave") {
+      QVERIFY(QDir(drive_->path()).mkdir("other"));
+      fixtures::enterPath("D:\\other\\");
+      // Nothing kept, nothing decoded ahead.
+      QTRY_COMPARE(picture::MemoryBudget::decodes().used(), std::size_t(0));
+      return;
+    }
+    QTest::keyClick(Form2, Qt::Key_Backspace);
+    QCOMPARE(caption(), std::string("D:\\b.jpg"));
+    QCOMPARE(fixtures::SlowReads::starts(), starts + (meanwhile.isEmpty() ? 0 : 1));
+    if (meanwhile == "change")
+      QCOMPARE(Form2->Image1->PictureSize(), QSize(320, 240));
+    else
+      QCOMPARE(Form2->Image1->Decoded(), first);
   }
 
   void slideShowAndActivation() {
