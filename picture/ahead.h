@@ -1,8 +1,9 @@
 // Decoding one picture ahead, for the load expected next (the viewer's next step), so that
-// it shows at once when it comes; and keeping the picture just left, for a step back. Never are two decodes of the same picture under way: a
-// load of the picture being decoded ahead joins that decode and shows its progress, and a
-// decode for a guess that did not come true is abandoned. Each decode runs on a thread
-// nobody waits for: one stuck in a read on a share that stopped answering is left behind.
+// it shows at once when it comes; and keeping the picture just left, for a step back. Never
+// are two decodes of the same picture under way: a load of the picture being decoded ahead
+// joins that decode and shows its progress, and a decode for a guess that did not come true
+// is abandoned. Each decode runs on a thread nobody waits for: one stuck in a read on a
+// share that stopped answering is left behind.
 #pragma once
 
 #include <atomic>
