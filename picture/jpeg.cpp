@@ -20,7 +20,6 @@
 #include <jerror.h>
 // clang-format on
 
-#include "areascale.h"
 #include "bands.h"
 #include "budget.h"
 #include "colourprofile.h"
@@ -30,6 +29,7 @@
 #include "markers.h"
 #include "orientation.h"
 #include "picture.h"
+#include "rowoutput.h"
 #include "workbounds.h"
 
 namespace picture {
@@ -37,8 +37,6 @@ namespace picture {
 namespace {
 
 constexpr long long kMaxPixels = 100'000'000;  // of the decoded picture, at the chosen scale
-constexpr int kStripRows = 16;                 // rows decoded at a time when not in place
-constexpr QRgb kNotYetDecoded = 0xff808080;
 
 // Format_RGB32 is 0xffRRGGBB in native order. The ..A spaces are the ..X ones with the
 // fourth byte guaranteed 0xff, as the format requires, at the same speed.
@@ -252,20 +250,16 @@ class JpegDecoder {
   }
   int chooseScale(int orientation) const;
   void planOutput(int orientation);
-  std::size_t ownBytes(int orientation) const;
   long long fileBytes() const;
   int bandsWanted() const;
   std::size_t bandBytes(int bands, std::size_t libjpeg) const;
-  void claimMemory(int orientation);
+  void claimMemory();
   void planBands();
-  void prepareOutput(int orientation);
   void readPass(bool reportRows, int rowLimit);
   bool readBands(bool reportRows);
-  void storeRows(int y, const QRgb* pixels, int count);
-  void placeRow(int row, const QRgb* pixels);
-  void fillRest();
   int outputRows() const;
   void convertAndShow(const QRect& changed);
+  void showRows(int to);
 
   const std::string& name_;
   const LoadOptions& options_;
@@ -276,21 +270,9 @@ class JpegDecoder {
   std::size_t libjpeg_ = 0;  // of it, what libjpeg is held to
   std::optional<MemoryBudget::Claim> claim_;
   bool cmyk_ = false;
-  QImage image_;
-  // Scales the decoded rows down to the drawn size, when that is asked for and smaller.
-  std::optional<AreaScaler> scaler_;
-  QSize stored_;  // the result before turning: the decoded size or the scaler's output
-  // Rows go into the image in place when it needs neither turning nor scaling, else
-  // through a strip, then the scaler, placed by steps: pixel (x, y) of the stored
-  // picture lands at origin_ + y * rowStep_ + x * colStep_.
-  std::vector<JSAMPROW> rows_;
-  std::vector<QRgb> strip_;
-  QRgb* origin_ = nullptr;
-  std::ptrdiff_t rowStep_ = 0, colStep_ = 0;
-  int placed_ = 0;  // stored rows done in this pass
+  std::optional<RowOutput> output_;
   // Converts the picture's colours to sRGB, after scaling, when its file has a profile.
   std::optional<ToSrgb> toSrgb_;
-  int orientation_ = 1;
   bool reported_ = false;  // whether progress has been called
   int shownRows_ = 0;      // stored rows of a single scan that progress has shown
   // A large baseline file with restart markers is decoded in bands on several threads,
@@ -316,32 +298,17 @@ int JpegDecoder::chooseScale(int orientation) const {
   return 8;
 }
 
-// The size the result is stored at, and whether the rows are scaled down to it.
+// Where the rows go: the picture at the size it is drawn at, when that is asked for and
+// smaller than the decoded one, else at the decoded size.
 void JpegDecoder::planOutput(int orientation) {
   const QSize decoded(int(s_.cinfo.output_width), int(s_.cinfo.output_height));
-  stored_ = decoded;
-  orientation_ = orientation;
+  QSize kept = decoded;
   if (options_.drawnSize && !options_.fitInto.isEmpty()) {
     const QSize full(int(s_.cinfo.image_width), int(s_.cinfo.image_height));
     // upright() turns the drawn size back to the stored picture's axes as well.
-    const QSize drawn =
-        upright(fitRect(upright(full, orientation), options_.fitInto).size(), orientation);
-    if (drawn != decoded) {
-      scaler_.emplace(decoded, drawn);
-      stored_ = drawn;
-    }
+    kept = upright(fitRect(upright(full, orientation), options_.fitInto).size(), orientation);
   }
-}
-
-// What the decode itself holds besides libjpeg: the result, and a strip of rows with the
-// scaler's sums when the rows are not decoded in place.
-std::size_t JpegDecoder::ownBytes(int orientation) const {
-  const std::size_t width = s_.cinfo.output_width;
-  std::size_t bytes = std::size_t(stored_.width()) * std::size_t(stored_.height()) * sizeof(QRgb) +
-                      std::size_t(s_.cinfo.output_height) * sizeof(JSAMPROW);
-  if (orientation != 1 || scaler_) bytes += width * kStripRows * sizeof(QRgb);
-  if (scaler_) bytes += width * 32 + std::size_t(stored_.width()) * sizeof(QRgb);
-  return bytes;
+  output_.emplace(decoded, kept, orientation);
 }
 
 // The size of the file (of the bytes in memory).
@@ -370,16 +337,16 @@ int JpegDecoder::bandsWanted() const {
 std::size_t JpegDecoder::bandBytes(int bands, std::size_t libjpeg) const {
   const std::size_t file = std::size_t(fileBytes());
   std::size_t bytes = std::size_t(bands) * libjpeg + file + (s_.source.fd >= 0 ? file : 0);
-  if (orientation_ != 1 || scaler_ || options_.progress)
+  if (!output_->inPlace() || options_.progress)
     bytes += std::size_t(s_.cinfo.output_width) * s_.cinfo.output_height * sizeof(QRgb);
   return bytes;
 }
 
 // Claims the decode's memory before anything large is allocated; libjpeg is held to its part.
 // Decoding in bands is dropped when only a plain decode's memory can be had.
-void JpegDecoder::claimMemory(int orientation) {
+void JpegDecoder::claimMemory() {
   libjpeg_ = estimate_(s_.cinfo);
-  need_ = libjpeg_ + ownBytes(orientation);
+  need_ = libjpeg_ + output_->bytes();
   MemoryBudget& budget = MemoryBudget::decodes();
   // A real photo shown may need more than the budget; a small file claiming a large picture
   // never gets more.
@@ -426,72 +393,6 @@ void JpegDecoder::planBands() {
   bands_ = Bands::plan(bytes, size, consumed, s_.cinfo, s_.cinfo.scale_num, bandsWanted_);
 }
 
-void JpegDecoder::prepareOutput(int orientation) {
-  const QSize decoded(int(s_.cinfo.output_width), int(s_.cinfo.output_height));
-  image_ = QImage(upright(stored_, orientation), QImage::Format_RGB32);
-  if (image_.isNull())
-    fail(Fault::NoMemory,
-         std::to_string(stored_.width()) + " x " + std::to_string(stored_.height()));
-  // Taken once: nothing below may detach the image, which progress may share.
-  QRgb* const bits = reinterpret_cast<QRgb*>(image_.bits());
-  const std::ptrdiff_t stride = image_.bytesPerLine() / 4;
-  const int width = decoded.width();
-  if (orientation == 1 && !scaler_) {
-    rows_.resize(decoded.height());
-    for (int y = 0; y < decoded.height(); ++y)
-      rows_[y] = reinterpret_cast<JSAMPROW>(bits + y * stride);
-    return;
-  }
-  strip_.resize(std::size_t(kStripRows) * width);
-  rows_.resize(kStripRows);
-  for (int r = 0; r < kStripRows; ++r)
-    rows_[r] = reinterpret_cast<JSAMPROW>(strip_.data() + std::ptrdiff_t(r) * width);
-  const Placement p = placementOf(stored_, stride, orientation);
-  origin_ = bits + p.origin;
-  rowStep_ = p.rowStep;
-  colStep_ = p.colStep;
-}
-
-// Takes count decoded rows from y on, width pixels apart, into the picture.
-void JpegDecoder::storeRows(int y, const QRgb* pixels, int count) {
-  const int width = int(s_.cinfo.output_width);
-  if (scaler_) {
-    scaler_->addRows(pixels, width, count,
-                     [this](int row, const QRgb* scaled) { placeRow(row, scaled); });
-    return;
-  }
-  for (int r = 0; r < count; ++r) {
-    const QRgb* const row = pixels + std::ptrdiff_t(r) * width;
-    if (strip_.empty()) {
-      std::copy_n(row, width, reinterpret_cast<QRgb*>(rows_[std::size_t(y + r)]));
-      placed_ = y + r + 1;
-    } else {
-      placeRow(y + r, row);
-    }
-  }
-}
-
-void JpegDecoder::placeRow(int row, const QRgb* pixels) {
-  QRgb* const dst = origin_ + row * rowStep_;
-  if (colStep_ == 1) {
-    std::copy_n(pixels, stored_.width(), dst);
-  } else {
-    for (int x = 0; x < stored_.width(); ++x) dst[x * colStep_] = pixels[x];
-  }
-  placed_ = row + 1;
-}
-
-// The rows a pass ended before are grey, as libjpeg makes a picture of no data.
-void JpegDecoder::fillRest() {
-  if (strip_.empty()) {
-    for (int y = placed_; y < stored_.height(); ++y)
-      std::fill_n(reinterpret_cast<QRgb*>(rows_[y]), stored_.width(), kNotYetDecoded);
-    return;
-  }
-  const std::vector<QRgb> grey(std::size_t(stored_.width()), kNotYetDecoded);
-  for (int y = placed_; y < stored_.height(); ++y) placeRow(y, grey.data());
-}
-
 // The rows of an output pass over the scans taken in: all of them, unless the data ended
 // in the first scan, below whose rows there is nothing.
 int JpegDecoder::outputRows() const {
@@ -509,10 +410,17 @@ int JpegDecoder::outputRows() const {
 // Puts what changed in the screen's colours, and shows it to incremental display. Its
 // first call shows the whole picture: the rows not yet decoded are new there too.
 void JpegDecoder::convertAndShow(const QRect& changed) {
-  if (toSrgb_) toSrgb_->apply(image_, changed);
+  QImage& image = output_->image();
+  if (toSrgb_) toSrgb_->apply(image, changed);
   if (!options_.progress) return;
-  options_.progress(image_, reported_ ? changed : image_.rect());
+  options_.progress(image, reported_ ? changed : image.rect());
   reported_ = true;
+}
+
+// Shows the rows of a single scan made since those shown last, up to row to.
+void JpegDecoder::showRows(int to) {
+  convertAndShow(uprightRows(output_->kept(), output_->orientation(), shownRows_, to));
+  shownRows_ = to;
 }
 
 // Reads the rows of one output pass into the picture, up to rowLimit or the end of the
@@ -520,31 +428,27 @@ void JpegDecoder::convertAndShow(const QRect& changed) {
 // each cost a redraw.
 void JpegDecoder::readPass(bool reportRows, int rowLimit) {
   const int width = int(s_.cinfo.output_width), height = rowLimit;
-  const bool inPlace = strip_.empty();
   const int reportStep = reportRows ? std::max(1, (height + 3) / 4) : height;
   int nextReport = reportStep;
-  if (scaler_) scaler_->restart();
-  placed_ = 0;
+  RowOutput& output = *output_;
+  const bool inPlace = output.inPlace();
+  output.restart();
   for (int y = 0; y < height;) {
     // A strip ends at a report too, so that each quarter is shown as it is done.
-    const int count = std::min({nextReport, height, inPlace ? height : y + kStripRows}) - y;
-    s_.rows = rows_.data() + (inPlace ? y : 0);
+    const int count =
+        std::min({nextReport, height, inPlace ? height : y + RowOutput::kStripRows}) - y;
+    s_.rows = output.rowsFor(y);
     s_.rowCount = JDIMENSION(count);
     run(readRows);
     const int got = int(s_.rowsRead);
     if (cmyk_) {
       for (int r = 0; r < got; ++r) cmykToDisplay(s_.rows[r], width, s_.cinfo.saw_Adobe_marker);
     }
-    if (inPlace) {
-      placed_ = y + got;
-    } else {
-      storeRows(y, strip_.data(), got);
-    }
+    output.took(y, got);
     y += got;
     if (got < count) break;  // the data has ended
     if (reportRows && y >= nextReport && y < height) {
-      convertAndShow(uprightRows(stored_, orientation_, shownRows_, placed_));
-      shownRows_ = placed_;
+      showRows(output.placed());
       nextReport = y + reportStep;
     }
   }
@@ -556,13 +460,14 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
 bool JpegDecoder::readBands(bool reportRows) {
   const int count = bands_->count();
   // Rows that need nothing more go straight into the picture, which nobody looks at meanwhile.
-  const bool straight = strip_.empty() && !reportRows;
-  const std::size_t stride = straight ? std::size_t(image_.bytesPerLine())
+  RowOutput& output = *output_;
+  const bool straight = output.inPlace() && !reportRows;
+  const std::size_t stride = straight ? std::size_t(output.image().bytesPerLine())
                                       : std::size_t(s_.cinfo.output_width) * sizeof(QRgb);
   std::unique_ptr<unsigned char[]> decoded;
   if (!straight)
     decoded = std::make_unique_for_overwrite<unsigned char[]>(stride * s_.cinfo.output_height);
-  unsigned char* const out = straight ? reinterpret_cast<unsigned char*>(rows_[0]) : decoded.get();
+  unsigned char* const out = straight ? output.firstRow() : decoded.get();
   const BandSettings settings{s_.cinfo.scale_num, s_.cinfo.out_color_space, long(libjpeg_)};
   std::vector<char> done(std::size_t(count), 0);
   const auto decodeBand = [&](int k) {
@@ -576,21 +481,17 @@ bool JpegDecoder::readBands(bool reportRows) {
   std::vector<std::jthread> threads;
   for (int k = 1; k < count; ++k) threads.emplace_back(decodeBand, k);
   decodeBand(0);
-  if (scaler_) scaler_->restart();
-  placed_ = 0;
+  output.restart();
   for (int k = 0; k < count; ++k) {
     if (k > 0) threads[std::size_t(k - 1)].join();
     if (!done[std::size_t(k)]) return false;
     const int y = bands_->firstRow(k), rows = bands_->firstRow(k + 1) - y;
     if (straight) {
-      placed_ = y + rows;
+      output.took(y, rows);
       continue;
     }
-    storeRows(y, reinterpret_cast<const QRgb*>(decoded.get() + stride * std::size_t(y)), rows);
-    if (reportRows && k + 1 < count) {
-      convertAndShow(uprightRows(stored_, orientation_, shownRows_, placed_));
-      shownRows_ = placed_;
-    }
+    output.store(y, reinterpret_cast<const QRgb*>(decoded.get() + stride * std::size_t(y)), rows);
+    if (reportRows && k + 1 < count) showRows(output.placed());
   }
   return true;
 }
@@ -617,20 +518,24 @@ Picture JpegDecoder::decode() {
   s_.cinfo.buffered_image = s_.multiScan;
   run(calcOutput);
   planOutput(orientation);
-  claimMemory(orientation);
+  claimMemory();
   planBands();
   if (!bands_) run(startDecompress);
-  prepareOutput(orientation);
+  if (!output_->make()) {
+    const QSize kept = output_->kept();
+    fail(Fault::NoMemory, std::to_string(kept.width()) + " x " + std::to_string(kept.height()));
+  }
+  QImage& image = output_->image();
 
   const bool reporting = bool(options_.progress);
   s_.work.visit(scanBlocks(s_.cinfo));
   if (!s_.multiScan) {
-    if (reporting) image_.fill(kNotYetDecoded);
+    if (reporting) image.fill(kNotYetDecoded);
     if (!(bands_ && readBands(reporting))) {
       if (bands_) {
         // What the bands showed is shown again, from the top.
         run(startDecompress);
-        if (reporting) image_.fill(kNotYetDecoded);
+        if (reporting) image.fill(kNotYetDecoded);
         reported_ = false;
         shownRows_ = 0;
       }
@@ -660,17 +565,19 @@ Picture JpegDecoder::decode() {
         if (!s_.dataEnded) run(finishOutput);
       }
       if (last) break;
-      if (shown) convertAndShow(image_.rect());
+      if (shown) convertAndShow(image.rect());
     }
   }
-  if (placed_ < stored_.height()) fillRest();
+  output_->fillRest();
   // The rest, which the last call of incremental display shows: the finished picture.
-  convertAndShow(s_.multiScan ? image_.rect()
-                              : uprightRows(stored_, orientation_, shownRows_, stored_.height()));
+  if (s_.multiScan)
+    convertAndShow(image.rect());
+  else
+    showRows(output_->kept().height());
   // No jpeg_finish_decompress: every row is out, and reading on to the end would only
   // turn junk after the picture into an error.
   Picture picture;
-  picture.image = std::move(image_);
+  picture.image = std::move(image);
   picture.size = upright(QSize(int(s_.cinfo.image_width), int(s_.cinfo.image_height)), orientation);
   picture.warnings = int(s_.err.num_warnings);
   return picture;
