@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <numeric>
+#include <thread>
 #include <type_traits>
+
+#include "rowoutput.h"
 
 namespace picture {
 
@@ -231,6 +235,52 @@ bool Bands::decode(int band, const BandSettings& settings, unsigned char* out,
   const bool done = runBand(s, job);
   jpeg_destroy_decompress(&s.cinfo);
   return done;
+}
+
+int Bands::wanted(const jpeg_decompress_struct& cinfo) {
+  const long long pixels = (long long)(cinfo.image_width) * cinfo.image_height;
+  if ((cinfo.num_components != 1 && cinfo.num_components != 3) || !cinfo.restart_interval ||
+      pixels < kMinBandedPixels)
+    return 0;
+  const int cores = int(std::min(std::thread::hardware_concurrency(), unsigned(kMaxBands)));
+  return cores >= 2 ? cores : 0;
+}
+
+bool Bands::decodeInto(RowOutput& output, const BandSettings& settings, bool reportRows,
+                       const std::function<void()>& bandShown) const {
+  const int bands = count();
+  // Rows that need nothing more go straight into the picture, which nobody looks at meanwhile.
+  const bool straight = output.inPlace() && !reportRows;
+  const std::size_t stride = straight ? std::size_t(output.image().bytesPerLine())
+                                      : std::size_t(output.decoded().width()) * sizeof(QRgb);
+  std::unique_ptr<unsigned char[]> decoded;
+  if (!straight)
+    decoded = std::make_unique_for_overwrite<unsigned char[]>(stride * std::size_t(outputHeight_));
+  unsigned char* const out = straight ? output.firstRow() : decoded.get();
+  std::vector<char> done(std::size_t(bands), 0);
+  const auto decodeBand = [&](int k) {
+    try {
+      done[std::size_t(k)] = decode(k, settings, out + stride * std::size_t(firstRow(k)), stride);
+    } catch (const std::bad_alloc&) {
+      done[std::size_t(k)] = 0;
+    }
+  };
+  std::vector<std::jthread> threads;
+  for (int k = 1; k < bands; ++k) threads.emplace_back(decodeBand, k);
+  decodeBand(0);
+  output.restart();
+  for (int k = 0; k < bands; ++k) {
+    if (k > 0) threads[std::size_t(k - 1)].join();
+    if (!done[std::size_t(k)]) return false;
+    const int y = firstRow(k), rows = firstRow(k + 1) - y;
+    if (straight) {
+      output.took(y, rows);
+      continue;
+    }
+    output.store(y, reinterpret_cast<const QRgb*>(decoded.get() + stride * std::size_t(y)), rows);
+    if (reportRows && k + 1 < bands) bandShown();
+  }
+  return true;
 }
 
 }  // namespace picture

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,8 @@
 // clang-format on
 
 namespace picture {
+
+class RowOutput;
 
 // Pictures smaller than this decode faster on one thread than they take to split.
 constexpr long long kMinBandedPixels = 2'000'000;
@@ -29,6 +32,11 @@ struct BandSettings {
 
 class Bands {
  public:
+  // The bands a decode of the file whose header cinfo has read is split into, one per core
+  // up to kMaxBands: 0 (one thread) unless it is a large picture of one or three components
+  // with restart intervals.
+  static int wanted(const jpeg_decompress_struct& cinfo);
+
   // Splits the file whose header cinfo has read (its data begins at dataStart) into up to
   // count bands; nothing when its restart markers are not all there, in order, or the
   // file is of another kind. The bytes must outlive the bands.
@@ -43,6 +51,13 @@ class Bands {
   // Decodes band k into its rows, each width * 4 bytes, stride bytes apart from out on.
   // False when its data is damaged (any warning) or does not decode as planned.
   bool decode(int band, const BandSettings& settings, unsigned char* out, std::size_t stride) const;
+
+  // Decodes every band, each on a thread of its own but the first, and takes their rows into
+  // output in order as they are done, calling bandShown after each but the last when
+  // reportRows. False when a band failed: its data is damaged, and a plain decode then does
+  // what it always does.
+  bool decodeInto(RowOutput& output, const BandSettings& settings, bool reportRows,
+                  const std::function<void()>& bandShown) const;
 
  private:
   Bands() = default;

@@ -71,4 +71,15 @@ void readThrough(jpeg_decompress_struct& cinfo, FileSource& source) {
   cinfo.src = &source.manager;
 }
 
+bool readWhole(int fd, std::vector<unsigned char>& bytes) {
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += std::size_t(n);
+  }
+  return true;
+}
+
 }  // namespace picture

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <vector>
 
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE
@@ -47,6 +48,10 @@ struct FileSource {
 
 // Makes cinfo read through source, whose fd, buffer, abandon and limit are set.
 void readThrough(jpeg_decompress_struct& cinfo, FileSource& source);
+
+// Fills bytes from the start of the file at fd; false when a read fails or the file ends
+// first.
+bool readWhole(int fd, std::vector<unsigned char>& bytes);
 
 // The read the sources make: ::read, unless a test puts in one that stalls or trickles, as
 // a share that stopped answering or slow media does; nullptr puts ::read back.

@@ -4,13 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -251,12 +249,10 @@ class JpegDecoder {
   int chooseScale(int orientation) const;
   void planOutput(int orientation);
   long long fileBytes() const;
-  int bandsWanted() const;
   std::size_t bandBytes(int bands, std::size_t libjpeg) const;
   void claimMemory();
   void planBands();
   void readPass(bool reportRows, int rowLimit);
-  bool readBands(bool reportRows);
   int outputRows() const;
   void convertAndShow(const QRect& changed);
   void showRows(int to);
@@ -318,19 +314,6 @@ long long JpegDecoder::fileBytes() const {
   return ::fstat(s_.source.fd, &st) == 0 ? (long long)(st.st_size) : s_.source.bytesRead;
 }
 
-// The bands a decode for display of a large baseline file with restart intervals is split
-// into, one per core up to kMaxBands; 0 for one thread. The decode ahead keeps to one core.
-int JpegDecoder::bandsWanted() const {
-  const long long pixels = (long long)(s_.cinfo.image_width) * s_.cinfo.image_height;
-  const int components = s_.cinfo.num_components;
-  if (options_.yields || s_.multiScan || (components != 1 && components != 3) ||
-      !s_.cinfo.restart_interval || pixels < kMinBandedPixels || fileBytes() > kMaxFileBytes ||
-      !WorkBounds::bytesAccountFor(pictureBlocks(s_.cinfo), fileBytes()))
-    return 0;
-  const int cores = int(std::min(std::thread::hardware_concurrency(), unsigned(kMaxBands)));
-  return cores >= 2 ? cores : 0;
-}
-
 // What decoding in bands holds besides a plain decode: each band's libjpeg, the file
 // (read whole, and each band's part of it), and the decoded rows unless they go straight
 // into the picture.
@@ -351,8 +334,10 @@ void JpegDecoder::claimMemory() {
   // A real photo shown may need more than the budget; a small file claiming a large picture
   // never gets more.
   const bool real = WorkBounds::bytesAccountFor(pictureBlocks(s_.cinfo), fileBytes());
-  // Bands take only what is free: the decode ahead is not asked to make room for them.
-  bandsWanted_ = bandsWanted();
+  // The decode ahead keeps to one core. Bands take only what is free: the decode ahead is
+  // not asked to make room for them.
+  const bool bandable = !options_.yields && !s_.multiScan && real && fileBytes() <= kMaxFileBytes;
+  bandsWanted_ = bandable ? Bands::wanted(s_.cinfo) : 0;
   const std::size_t banded = bandsWanted_ ? need_ + bandBytes(bandsWanted_, libjpeg_) : 0;
   if (bandsWanted_ && banded <= budget.total() - std::min(budget.used(), budget.total())) {
     if (std::optional<MemoryBudget::Claim> claim = budget.claim(banded, real))
@@ -379,13 +364,8 @@ void JpegDecoder::planBands() {
   std::size_t consumed = s_.size - s_.cinfo.src->bytes_in_buffer;
   if (s_.source.fd >= 0) {
     whole_.resize(std::size_t(fileBytes()));
-    std::size_t got = 0;
-    while (got < whole_.size()) {
-      const ssize_t n = ::pread(s_.source.fd, whole_.data() + got, whole_.size() - got, off_t(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;  // a plain decode meets what went wrong, as it always does
-      got += std::size_t(n);
-    }
+    // What went wrong, a plain decode meets as it always does.
+    if (!readWhole(s_.source.fd, whole_)) return;
     bytes = whole_.data();
     size = whole_.size();
     consumed = std::size_t(s_.source.bytesRead) - s_.cinfo.src->bytes_in_buffer;
@@ -454,48 +434,6 @@ void JpegDecoder::readPass(bool reportRows, int rowLimit) {
   }
 }
 
-// Decodes the bands, each on a thread of its own but the first, and takes their rows into
-// the picture in order as they are done, showing each band with reportRows. False when a
-// band failed: its data is damaged, and a plain decode then does what it always does.
-bool JpegDecoder::readBands(bool reportRows) {
-  const int count = bands_->count();
-  // Rows that need nothing more go straight into the picture, which nobody looks at meanwhile.
-  RowOutput& output = *output_;
-  const bool straight = output.inPlace() && !reportRows;
-  const std::size_t stride = straight ? std::size_t(output.image().bytesPerLine())
-                                      : std::size_t(s_.cinfo.output_width) * sizeof(QRgb);
-  std::unique_ptr<unsigned char[]> decoded;
-  if (!straight)
-    decoded = std::make_unique_for_overwrite<unsigned char[]>(stride * s_.cinfo.output_height);
-  unsigned char* const out = straight ? output.firstRow() : decoded.get();
-  const BandSettings settings{s_.cinfo.scale_num, s_.cinfo.out_color_space, long(libjpeg_)};
-  std::vector<char> done(std::size_t(count), 0);
-  const auto decodeBand = [&](int k) {
-    try {
-      done[std::size_t(k)] =
-          bands_->decode(k, settings, out + stride * std::size_t(bands_->firstRow(k)), stride);
-    } catch (const std::bad_alloc&) {
-      done[std::size_t(k)] = 0;
-    }
-  };
-  std::vector<std::jthread> threads;
-  for (int k = 1; k < count; ++k) threads.emplace_back(decodeBand, k);
-  decodeBand(0);
-  output.restart();
-  for (int k = 0; k < count; ++k) {
-    if (k > 0) threads[std::size_t(k - 1)].join();
-    if (!done[std::size_t(k)]) return false;
-    const int y = bands_->firstRow(k), rows = bands_->firstRow(k + 1) - y;
-    if (straight) {
-      output.took(y, rows);
-      continue;
-    }
-    output.store(y, reinterpret_cast<const QRgb*>(decoded.get() + stride * std::size_t(y)), rows);
-    if (reportRows && k + 1 < count) showRows(output.placed());
-  }
-  return true;
-}
-
 Picture JpegDecoder::decode() {
   run(readHeader);
   const int orientation = s_.markers.orientation ? s_.markers.orientation : 1;
@@ -531,7 +469,9 @@ Picture JpegDecoder::decode() {
   s_.work.visit(scanBlocks(s_.cinfo));
   if (!s_.multiScan) {
     if (reporting) image.fill(kNotYetDecoded);
-    if (!(bands_ && readBands(reporting))) {
+    const BandSettings settings{s_.cinfo.scale_num, s_.cinfo.out_color_space, long(libjpeg_)};
+    const auto bandShown = [this] { showRows(output_->placed()); };
+    if (!(bands_ && bands_->decodeInto(*output_, settings, reporting, bandShown))) {
       if (bands_) {
         // What the bands showed is shown again, from the top.
         run(startDecompress);

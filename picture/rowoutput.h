@@ -37,6 +37,7 @@ class RowOutput {
   bool make();
 
   bool inPlace() const { return !scaler_ && orientation_ == 1; }
+  QSize decoded() const { return decoded_; }
   QSize kept() const { return kept_; }
   int orientation() const { return orientation_; }
   QImage& image() { return image_; }
