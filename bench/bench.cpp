@@ -4,12 +4,15 @@
 // peers, all timed in the same run. One line per figure, medians of the runs:
 //   name  ours=...  ref=...  ratio=...  target=...
 // Usage: quillora_bench [runs] [figure...]   runs: 9 unless given; figures: all unless
-// named (open, preview, step, step-rapid, step-ahead, step-held, frozen-longest,
-// progressive, list, start, memory, peers); a figure runs with the others of its group.
+// named (open, open-progressive, preview, step, step-rapid, step-ahead, step-back,
+// step-held, frozen-longest, progressive, list, start, memory, peers); a figure runs with
+// the others of its group.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -37,7 +40,8 @@ constexpr int kFileListLeft = 163, kFileListWidth = 153;          // ListBox2
 constexpr Rect kPreview{320, 24, 126, 143};                       // Image1
 constexpr int kCountLeft = 208, kCountTop = 8, kCountWidth = 60;  // Label7, grown by its caption
 constexpr int kViewerBarHeight = 27;                              // Form2's CoolBar1
-constexpr int kNextX = 43, kPreviousX = 19, kButtonY = 11;        // SpeedButton2, SpeedButton1
+constexpr int kImageWidthLess = 8;                          // Image1, as wide as its form less this
+constexpr int kNextX = 43, kPreviousX = 19, kButtonY = 11;  // SpeedButton2, SpeedButton1
 }  // namespace layout
 
 struct Point {
@@ -51,6 +55,7 @@ struct Photo {
 
 struct Inputs {
   std::string baseline, progressive, lists, held;  // the drives D: of the figures
+  std::string scratch;                             // a file's copy, outside the drives
   // held: 20 links to the baseline photos in turn, then one of a colour of its own, which
   // only the last of 20 steps from the first shows.
   std::vector<Photo> baselinePhotos, progressivePhotos, heldPhotos;
@@ -70,6 +75,17 @@ void printFigure(const char* name, double ours, double ref, const char* unit, do
               unit, ours / ref, target, note.c_str());
   std::fflush(stdout);
 }
+
+// A figure whose reference could not run on this machine.
+void printUnmeasured(const char* name, double ours, const char* unit, const std::string& why) {
+  std::printf("%-26s ours=%.1f %s  ref: cannot run here (%s)\n", name, ours, unit, why.c_str());
+  std::fflush(stdout);
+}
+
+int cores() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+
+// The step and list targets hold from 4 cores; fewer leave less to share.
+double coreTarget(double fromFour, double belowFour) { return cores() < 4 ? belowFour : fromFour; }
 
 void say(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -216,21 +232,29 @@ struct ViewerRun {
         viewer(openViewer(screen, quillora, waitForMainWindow(screen, quillora), first)) {}
 };
 
-std::string plainNote(const Band& band) {
-  return "  (ref: plain decode at " + std::to_string(scaleOf(band)) + "/8)";
+std::string plainNote(const Band& band, const char* how) {
+  return "  (ref: plain decode at " + std::to_string(scaleOf(band)) + "/8, " + how + ")";
+}
+
+// Replaces the file by a copy of itself: the same bytes under a new inode, so that what the
+// program decoded ahead or kept of it is stale, and its next load decodes the file.
+void renew(const std::string& path, const std::string& scratch) {
+  std::filesystem::copy_file(path, scratch, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::rename(scratch, path);
 }
 
 // --- the figures -------------------------------------------------------------------------
 
-// "-->" onto a photo not decoded ahead, interleaved with the plain decode of that file.
-// The viewer stands on the first photo after a step back, so it has decoded the last one
-// ahead; "-->" goes to the second, and "<--" (not timed) returns. The pause lets the
-// decoding ahead end, so that it does not compete with what is timed.
+// "-->" onto a photo neither decoded ahead nor kept, interleaved with the plain decode of
+// that file. The viewer stands on the first photo after a step back; "-->" goes to the
+// second, and "<--" (not timed) returns. The pause lets the decoding ahead end, so that it
+// does not compete with what is timed; then the second photo's file is renewed, as the one
+// just left it would be kept otherwise.
 struct ColdSteps {
-  std::vector<double> shown, settled, plain;
+  std::vector<double> shown, settled, decode, readAndDecode;
 };
-ColdSteps coldSteps(const XServer& screen, const Viewer& viewer, const std::vector<Photo>& photos,
-                    int runs) {
+ColdSteps coldSteps(const XServer& screen, const Inputs& in, const Viewer& viewer,
+                    const std::vector<Photo>& photos, int runs) {
   const Sight second = bandSight(viewer.band, photos[1].band);
   const Sight first = bandSight(viewer.band, photos[0].band);
   click(screen, viewer.next, second, Until::settled, "the second photo");
@@ -238,7 +262,12 @@ ColdSteps coldSteps(const XServer& screen, const Viewer& viewer, const std::vect
   ColdSteps steps;
   for (int i = 0; i <= runs; ++i) {
     pause(1000);
-    const double plain = timeMs([&] { plainDecode(photos[1].path, scaleOf(viewer.band)); });
+    renew(photos[1].path, in.scratch);
+    double decode = 0;
+    const double readAndDecode = timeMs([&] {
+      const std::vector<unsigned char> file = readWhole(photos[1].path);
+      decode = timeMs([&] { plainDecode(file, scaleOf(viewer.band)); });
+    });
     // A second's rest counts as finished: no pass of a progressive photo takes so long.
     const Seen seen =
         click(screen, viewer.next, second, Until::settled, "the step", std::chrono::seconds(1));
@@ -246,7 +275,8 @@ ColdSteps coldSteps(const XServer& screen, const Viewer& viewer, const std::vect
     if (i == 0) continue;  // the first run warms the caches
     steps.shown.push_back(seen.shownMs);
     steps.settled.push_back(seen.settledMs);
-    steps.plain.push_back(plain);
+    steps.decode.push_back(decode);
+    steps.readAndDecode.push_back(readAndDecode);
   }
   return steps;
 }
@@ -271,7 +301,8 @@ void figureHeld(const XServer& screen, const Inputs& in, int runs, double step) 
       lastPress = Clock::now();
       screen.key("Right");
     }
-    held.push_back(watch(screen, last, lastPress, Until::shown, "the photo of the last press").shownMs);
+    held.push_back(
+        watch(screen, last, lastPress, Until::shown, "the photo of the last press").shownMs);
     pause(300);
     frozen.push_back(pinger.stop());
   }
@@ -281,13 +312,34 @@ void figureHeld(const XServer& screen, const Inputs& in, int runs, double step) 
               "  (ref: the goal; the longest wait for an answer to _NET_WM_PING)");
 }
 
+// The first "<--" after five "-->", each photo looked at a while: onto the photo just left.
+void figureStepBack(const XServer& screen, const Inputs& in, int runs) {
+  const std::vector<Photo>& photos = in.heldPhotos;
+  const ViewerRun run(screen, in, in.held, photos[0]);
+  std::size_t shown = 0;
+  const auto step = [&](Point button, std::size_t to, const char* what) {
+    pause(800);  // a user looking at the photo
+    shown = to % photos.size();
+    return click(screen, button, bandSight(run.viewer.band, photos[shown].band), Until::shown,
+                 what);
+  };
+  std::vector<double> back;
+  for (int i = 0; i < runs; ++i) {
+    for (int s = 0; s < 5; ++s) step(run.viewer.next, shown + 1, "the next photo");
+    back.push_back(step(run.viewer.previous, shown + photos.size() - 1, "the step back").shownMs);
+  }
+  printFigure("step back", median(back), 15, "ms", 1.0,
+              "  (ref: the goal; the first step back after five forward)");
+}
+
 void figureSteps(const XServer& screen, const Inputs& in, int runs) {
   const std::vector<Photo>& photos = in.baselinePhotos;
   const ViewerRun run(screen, in, in.baseline, photos[0]);
   const Viewer& viewer = run.viewer;
-  const ColdSteps cold = coldSteps(screen, viewer, photos, runs);
+  const ColdSteps cold = coldSteps(screen, in, viewer, photos, runs);
   const double step = median(cold.shown);
-  printFigure("step", step, median(cold.plain), "ms", 1.15, plainNote(viewer.band));
+  printFigure("step", step, median(cold.decode), "ms", coreTarget(0.8, 0.9),
+              plainNote(viewer.band, "from memory"));
 
   // Forward from here on: each step onto the photo decoded ahead while the user looks.
   std::size_t shown = 1;
@@ -306,16 +358,18 @@ void figureSteps(const XServer& screen, const Inputs& in, int runs) {
   }
   printFigure("step rapid", median(rapid), step, "ms", 1.0, "  (ref: our step; 20 steps a run)");
   printFigure("step ahead", median(ahead), 15, "ms", 1.0, "  (ref: the goal)");
+  figureStepBack(screen, in, runs);
   figureHeld(screen, in, runs, step);
 }
 
 void figureProgressive(const XServer& screen, const Inputs& in, int runs) {
   const std::vector<Photo>& photos = in.progressivePhotos;
   const ViewerRun run(screen, in, in.progressive, photos[0]);
-  const ColdSteps cold = coldSteps(screen, run.viewer, photos, runs);
-  const std::string note = plainNote(run.viewer.band);
-  printFigure("progressive first picture", median(cold.shown), median(cold.plain), "ms", 0.4, note);
-  printFigure("progressive finished", median(cold.settled), median(cold.plain), "ms", 1.2, note);
+  const ColdSteps cold = coldSteps(screen, in, run.viewer, photos, runs);
+  const std::string note = plainNote(run.viewer.band, "the file read too");
+  const double plain = median(cold.readAndDecode);
+  printFigure("progressive first picture", median(cold.shown), plain, "ms", 0.4, note);
+  printFigure("progressive finished", median(cold.settled), plain, "ms", 1.2, note);
 }
 
 void figurePreview(const XServer& screen, const Inputs& in, int runs) {
@@ -333,9 +387,10 @@ void figurePreview(const XServer& screen, const Inputs& in, int runs) {
     const Seen seen =
         click(screen, entries[i % 2], bandSight(band, photo.band), Until::settled, "the preview");
     ours.push_back(seen.shownMs);
-    ref.push_back(timeMs([&] { plainDecode(photo.path, scaleOf(band)); }));
+    ref.push_back(timeMs([&] { plainDecode(readWhole(photo.path), scaleOf(band)); }));
   }
-  printFigure("preview", median(ours), median(ref), "ms", 1.2, plainNote(band));
+  printFigure("preview", median(ours), median(ref), "ms", 1.2,
+              plainNote(band, "the file read too"));
 }
 
 // Folders of 10,000 and 100,000 entries, the only ones in their drive's root, entered by
@@ -374,9 +429,7 @@ void figureLists(const XServer& screen, const Inputs& in, int runs) {
       ref[k].push_back(plain);
     }
   }
-  // The entries are described on several threads; two cores leave less to share.
-  const double target = std::thread::hardware_concurrency() < 4 ? 0.7 : 0.6;
-  printFigure("list 100k", median(ours[1]), median(ref[1]), "ms", target,
+  printFigure("list 100k", median(ours[1]), median(ref[1]), "ms", coreTarget(0.6, 0.7),
               "  (ref: one thread's readdir + fstatat + getxattr)");
   const double span = sizes[1] - sizes[0];
   printFigure("list marginal", (median(ours[1]) - median(ours[0])) / span * 1e6,
@@ -414,105 +467,278 @@ void figureStart(const XServer& screen, const Inputs& in, int runs) {
       pause(300);  // the window leaves the screen
     }
   }
-  printFigure("start", median(ours), median(ref), "ms", 1.15,
+  printFigure("start", median(ours), median(ref), "ms", 1.1,
               "  (ref: a minimal Qt program showing one label)");
 }
 
-// A peer run: started on the five photos, to the first drawn; four steps; peak memory.
-struct Peer {
-  const char* name;
-  const char* fullScreen;
-  const char* nextKey;
-  std::optional<Band> band;  // found in the first run
-  std::vector<double> start, step, peakMb;
+// --- the peers ---------------------------------------------------------------------------
+
+// The size the maximised viewer draws a photo in, Image1's, and where its client area is:
+// the peers' windows get the same, so that all draw the photos at the same size.
+struct Drawn {
+  Band band;        // of `quillora FILE`'s viewer, for any photo of the benchmark's size
+  Rect peerWindow;  // the client area
 };
 
-void runPeer(const XServer& screen, const Inputs& in, Peer& peer, bool counted) {
-  const std::vector<Photo>& photos = in.baselinePhotos;
-  std::vector<std::string> argv{peer.name, peer.fullScreen};
-  for (const Photo& p : photos) argv.push_back(p.path);
-  std::optional<Seen> first;
+Drawn drawnSize(const XServer& screen, const Inputs& in) {
+  const Photo& photo = in.baselinePhotos[0];
+  const Child quillora = startQuillora(in, in.baseline, {photo.path});
+  const Rect client = waitForWindow(screen, quillora, "D:\\" + photo.name);
+  const Band band = waitForBand(screen, pictureArea(client), photo);
+  // The photos are wider than Image1's shape: the height they are drawn at is its height.
+  return {
+      band,
+      {client.x, client.y, client.width - layout::kImageWidthLess, band.bottom - band.top + 1, 0}};
+}
+
+struct PeerProgram {
+  std::string name;
+  std::vector<std::string> options;  // its command line, the files to follow
+  bool opensFolder;                  // given one file, it steps through the file's folder
+  const char* nextKey;
+  std::function<void()> prepare;  // what it needs before it starts, if anything
+  const char* how;                // said beside its command line
+};
+
+struct Peer {
+  explicit Peer(PeerProgram p) : program(std::move(p)) {}
+  PeerProgram program;
+  std::string failure;       // why it could not run here, once it failed
+  std::optional<Band> band;  // found in its first run
+  std::vector<double> open, progressive, step, peakMb;
+};
+
+// qimgv takes its window's place and size from the state it saves on leaving; its settings
+// stay as it ships them.
+void placeQimgv(const Rect& window) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string folder =
+      (config && *config ? std::string(config) : std::string(home ? home : ".") + "/.config") +
+      "/qimgv";
+  std::filesystem::create_directories(folder);
+  std::ofstream state(folder + "/savedState.conf");
+  state << "[General]\nmaximizedWindow=false\nwindowGeometry=@Rect(" << window.x << ' ' << window.y
+        << ' ' << window.width << ' ' << window.height << ")\n";
+}
+
+// The peers, each in a window of that client area's size.
+std::vector<Peer> makePeers(const Rect& window) {
+  const std::string size = std::to_string(window.width) + "x" + std::to_string(window.height);
+  return {
+      Peer({.name = "feh",
+            .options = {"feh", "--scale-down", "-g", size},
+            .opensFolder = false,
+            .nextKey = "n",
+            .prepare = nullptr,
+            .how = ""}),
+      Peer({.name = "nsxiv",
+            .options = {"nsxiv", "-b", "-g", size},
+            .opensFolder = false,
+            .nextKey = "n",
+            .prepare = nullptr,
+            .how = "; without its bar, which would take rows from the photo"}),
+      Peer({.name = "qimgv",
+            .options = {"qimgv"},
+            .opensFolder = true,
+            .nextKey = "Right",
+            .prepare = [window] { placeQimgv(window); },
+            .how = "; its window's size in its saved state; it opens the file's folder"}),
+  };
+}
+
+// A peer started on the photos, to the first drawn (not timed in its first run, which finds
+// where it draws); then steps, each to its photo drawn, the next after a short look.
+struct PeerRun {
+  std::optional<double> firstMs;
+  std::vector<double> stepMs;
+  double peakMb = 0;
+};
+PeerRun runPeer(const XServer& screen, const Inputs& in, Peer& peer,
+                const std::vector<Photo>& photos, std::size_t steps) {
+  std::vector<std::string> argv = peer.program.options;
+  for (const Photo& p : photos) {
+    argv.push_back(p.path);
+    if (peer.program.opensFolder) break;
+  }
+  if (peer.program.prepare) peer.program.prepare();
+  // The pointer off the photo, beside it: nothing it points at may show over the photo.
+  screen.moveTo(screen.width() / 40, screen.height() / 2);
   const Child child(argv, {}, in.log);
+  PeerRun run;
   if (!peer.band)
     peer.band = waitForBand(screen, {0, 0, screen.width(), screen.height()}, photos[0]);
   else
-    first = watch(screen, bandSight(*peer.band, photos[0].band), child.started(), Until::settled,
-                  "the peer's first photo", milliseconds(300));
-  std::vector<double> steps;
-  for (std::size_t k = 1; k < photos.size(); ++k) {
+    run.firstMs = watch(screen, bandSight(*peer.band, photos[0].band), child.started(),
+                        Until::shown, "the peer's first photo")
+                      .shownMs;
+  for (std::size_t k = 1; k <= steps; ++k) {
     const auto start = Clock::now();
-    screen.key(peer.nextKey);
-    steps.push_back(watch(screen, bandSight(*peer.band, photos[k].band), start, Until::settled,
-                          "the peer's next photo", milliseconds(300))
-                        .shownMs);
+    screen.key(peer.program.nextKey);
+    run.stepMs.push_back(watch(screen, bandSight(*peer.band, photos[k].band), start, Until::settled,
+                               "the peer's next photo", milliseconds(300))
+                             .shownMs);
   }
-  const double peak = child.peakMb();
-  if (!counted || !first) return;
-  peer.start.push_back(first->shownMs);
-  peer.step.insert(peer.step.end(), steps.begin(), steps.end());
-  peer.peakMb.push_back(peak);
+  run.peakMb = child.peakMb();
+  return run;
 }
 
-struct Peers {
-  Peer feh{"feh", "-F", "n", {}, {}, {}, {}};
-  Peer nsxiv{"nsxiv", "-f", "n", {}, {}, {}, {}};
-};
-
-// `quillora FILE` to the viewer's photo drawn, beside the peers started on the same file.
-void figureOpen(const XServer& screen, const Inputs& in, int runs, Peers& peers) {
-  const Photo& photo = in.baselinePhotos[0];
-  std::optional<Band> band;
-  std::vector<double> ours;
-  for (int i = 0; i <= runs; ++i) {
-    {  // ended before the peers start
-      const Child quillora = startQuillora(in, in.baseline, {photo.path});
-      if (i == 0)
-        band = waitForBand(
-            screen, pictureArea(waitForWindow(screen, quillora, "D:\\" + photo.name)), photo);
-      else
-        ours.push_back(watch(screen, bandSight(*band, photo.band), quillora.started(),
-                             Until::shown, "the viewer's photo")
-                           .shownMs);
-    }
-    pause(300);
-    runPeer(screen, in, peers.feh, i > 0);
-    pause(300);
-    runPeer(screen, in, peers.nsxiv, i > 0);
-    pause(300);
+// Runs the peer, unless it failed before: one that cannot start, or does not show what it
+// should, is left out from then on, and the figures say why.
+void tryPeer(Peer& peer, const std::function<void()>& work) {
+  if (!peer.failure.empty()) return;
+  try {
+    work();
+  } catch (const std::exception& e) {
+    peer.failure = e.what();
+    say("peer " + peer.program.name + " left out: " + peer.failure);
   }
-  const Peer& faster =
-      median(peers.feh.start) <= median(peers.nsxiv.start) ? peers.feh : peers.nsxiv;
-  const std::string note = std::string("  (ref: ") + faster.name + ", start to photo drawn)";
-  printFigure("open", median(ours), median(faster.start), "ms", 0.6, note);
-  for (const Peer* peer : {&peers.feh, &peers.nsxiv})
-    std::printf("%-26s start=%.1f ms  step=%.1f ms  peak=%.1f MB  (%s %s FILE...)\n",
-                (std::string("peer ") + peer->name).c_str(), median(peer->start),
-                median(peer->step), median(peer->peakMb), peer->name, peer->fullScreen);
+}
+
+// The peer of the least median of the figure among those that ran, if any did.
+const Peer* best(const std::vector<Peer>& peers, std::vector<double> Peer::*figure) {
+  const Peer* found = nullptr;
+  for (const Peer& p : peers)
+    if (p.failure.empty() && !(p.*figure).empty() &&
+        (!found || median(p.*figure) < median(found->*figure)))
+      found = &p;
+  return found;
+}
+
+// The peers that could not run, after the others' reference.
+std::string leftOut(const std::vector<Peer>& peers) {
+  std::string names;
+  for (const Peer& p : peers)
+    if (!p.failure.empty()) names += (names.empty() ? "; " : ", ") + p.program.name;
+  return names.empty() ? "" : names + " could not run";
+}
+
+std::string whyNone(const std::vector<Peer>& peers) {
+  std::string why;
+  for (const Peer& p : peers)
+    why += (why.empty() ? "" : "; ") + p.program.name + ": " +
+           (p.failure.empty() ? "not run" : p.failure);
+  return why;
+}
+
+void printAgainstPeer(const char* name, double ours, const std::vector<Peer>& peers,
+                      std::vector<double> Peer::*figure, double target, const char* what) {
+  if (const Peer* peer = best(peers, figure))
+    printFigure(name, ours, median(peer->*figure), "ms", target,
+                "  (ref: " + peer->program.name + ", " + what + leftOut(peers) + ")");
+  else
+    printUnmeasured(name, ours, "ms", whyNone(peers));
+}
+
+void printPeers(const std::vector<Peer>& peers,
+                const std::function<std::string(const Peer&)>& figures) {
+  for (const Peer& peer : peers) {
+    std::string line;
+    for (const std::string& a : peer.program.options) line += a + " ";
+    std::printf(
+        "%-26s %s  (%sFILE%s%s)\n", ("peer " + peer.program.name).c_str(),
+        peer.failure.empty() ? figures(peer).c_str() : ("cannot run here: " + peer.failure).c_str(),
+        line.c_str(), peer.program.opensFolder ? "" : "...", peer.program.how);
+  }
   std::fflush(stdout);
 }
 
-// Peak memory after stepping through the five photos, against the lighter peer doing the same.
-void figureMemory(const XServer& screen, const Inputs& in, int runs, const Peers& peers) {
-  const std::vector<Photo>& photos = in.baselinePhotos;
+std::string medianText(const char* name, const std::vector<double>& values,
+                       const char* unit = "ms") {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s=%.1f %s", name, median(values), unit);
+  return text;
+}
+
+// `quillora FILE` to the viewer's photo drawn, beside the peers started on the same file;
+// then the same for a progressive photo, to its first whole picture drawn and to its last
+// pass drawn.
+void figureOpen(const XServer& screen, const Inputs& in, int runs, std::vector<Peer>& peers,
+                const Drawn& drawn) {
+  std::vector<double> open, first, finished;
+  for (int i = 0; i <= runs; ++i) {  // the first run warms the caches
+    for (const bool progressive : {false, true}) {
+      const std::vector<Photo>& photos = progressive ? in.progressivePhotos : in.baselinePhotos;
+      const Photo& photo = photos[0];
+      {  // ended before the peers start
+        const Child quillora =
+            startQuillora(in, progressive ? in.progressive : in.baseline, {photo.path});
+        // A second's rest counts as finished: no pass of a progressive photo takes so long.
+        const Seen seen = watch(screen, bandSight(drawn.band, photo.band), quillora.started(),
+                                progressive ? Until::settled : Until::shown, "the viewer's photo",
+                                std::chrono::seconds(1));
+        if (i > 0 && !progressive) open.push_back(seen.shownMs);
+        if (i > 0 && progressive) {
+          first.push_back(seen.shownMs);
+          finished.push_back(seen.settledMs);
+        }
+      }
+      pause(300);
+      for (Peer& peer : peers) {
+        tryPeer(peer, [&] {
+          const PeerRun run = runPeer(screen, in, peer, photos, 0);
+          if (i > 0 && run.firstMs)
+            (progressive ? peer.progressive : peer.open).push_back(*run.firstMs);
+        });
+        pause(300);
+      }
+    }
+  }
+  printAgainstPeer("open", median(open), peers, &Peer::open, 0.45, "start to photo drawn");
+  printAgainstPeer("open progressive first", median(first), peers, &Peer::progressive, 0.3,
+                   "start to photo drawn");
+  printAgainstPeer("open progressive finished", median(finished), peers, &Peer::progressive, 0.8,
+                   "start to photo drawn");
+  printPeers(peers, [](const Peer& p) {
+    return medianText("open", p.open) + "  " + medianText("open progressive", p.progressive);
+  });
+}
+
+// Peak memory over 20 photos, the first and 19 steps each looked at a short while, against
+// the lightest peer doing the same.
+void figureMemory(const XServer& screen, const Inputs& in, int runs, std::vector<Peer>& peers) {
+  const std::vector<Photo> photos(in.heldPhotos.begin(), in.heldPhotos.begin() + 20);
   std::vector<double> ours;
   for (int i = 0; i < runs; ++i) {
-    const ViewerRun run(screen, in, in.baseline, photos[0]);
-    for (std::size_t k = 1; k < photos.size(); ++k)
-      click(screen, run.viewer.next, bandSight(run.viewer.band, photos[k].band), Until::settled,
-            "the next photo");
-    ours.push_back(run.quillora.peakMb());
+    {
+      const ViewerRun run(screen, in, in.held, photos[0]);
+      for (std::size_t k = 1; k < photos.size(); ++k)
+        click(screen, run.viewer.next, bandSight(run.viewer.band, photos[k].band), Until::settled,
+              "the next photo", milliseconds(300));
+      ours.push_back(run.quillora.peakMb());
+    }
     pause(300);
+    for (Peer& peer : peers) {
+      tryPeer(peer, [&] {
+        const PeerRun run = runPeer(screen, in, peer, photos, photos.size() - 1);
+        peer.step.insert(peer.step.end(), run.stepMs.begin(), run.stepMs.end());
+        peer.peakMb.push_back(run.peakMb);
+      });
+      pause(300);
+    }
   }
-  const Peer& lighter =
-      median(peers.feh.peakMb) <= median(peers.nsxiv.peakMb) ? peers.feh : peers.nsxiv;
-  printFigure("memory", median(ours), median(lighter.peakMb), "MB", 0.6,
-              std::string("  (ref: ") + lighter.name + ", peak RSS over five photos)");
+  if (const Peer* lightest = best(peers, &Peer::peakMb))
+    printFigure(
+        "memory", median(ours), median(lightest->peakMb), "MB", 0.6,
+        "  (ref: " + lightest->program.name + ", peak RSS over 20 photos" + leftOut(peers) + ")");
+  else
+    printUnmeasured("memory", median(ours), "MB", whyNone(peers));
+  printPeers(peers, [](const Peer& p) {
+    return medianText("step", p.step) + "  " + medianText("peak", p.peakMb, "MB");
+  });
 }
 
 // --- inputs ----------------------------------------------------------------------------
 
 Inputs makeInputs(const std::string& dir) {
-  Inputs in{dir + "/baseline", dir + "/progressive", dir + "/lists", dir + "/held", {}, {}, {},
+  Inputs in{dir + "/baseline",
+            dir + "/progressive",
+            dir + "/lists",
+            dir + "/held",
+            dir + "/copy.tmp",
+            {},
+            {},
+            {},
             dir + "/programs.log"};
   // A colour for each photo, far from each other's, from grey and from the windows'.
   const Rgb baseline[5] = {
@@ -580,9 +806,9 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   const std::vector<std::string> chosen(argv + std::min(argc, 2), argv + argc);
   const std::vector<std::vector<std::string>> groups = {
-      {"open", "peers"},
+      {"open", "open-progressive", "open-progressive-first", "open-progressive-finished", "peers"},
       {"preview"},
-      {"step", "step-rapid", "step-ahead", "step-held", "frozen-longest"},
+      {"step", "step-rapid", "step-ahead", "step-back", "step-held", "frozen-longest"},
       {"progressive", "progressive-first-picture", "progressive-finished"},
       {"list", "list-100k", "list-marginal"},
       {"start"},
@@ -605,19 +831,28 @@ int main(int argc, char** argv) {
     const XServer screen;
     const TemporaryFolder dir;
     const Inputs in = makeInputs(dir.path());
-    std::printf("medians of %d runs; photos %d x %d, quality 90; screen %d x %d\n", runs,
-                kPhotoWidth, kPhotoHeight, screen.width(), screen.height());
-    Peers peers;
+    // Peak memory hardly varies from run to run, and a run of it is long.
+    const int memoryRuns = std::max(1, runs / 3);
+    std::printf(
+        "medians of %d runs (memory: %d); photos %d x %d, quality 90; screen %d x %d; "
+        "%d cores\n",
+        runs, memoryRuns, kPhotoWidth, kPhotoHeight, screen.width(), screen.height(), cores());
+    std::fflush(stdout);
+    std::optional<Drawn> drawn;
+    std::vector<Peer> peers;
     if (want(0) || want(6)) {
-      say("measuring open and the peers...");
-      figureOpen(screen, in, runs, peers);
+      drawn = drawnSize(screen, in);
+      peers = makePeers(drawn->peerWindow);
     }
+    if (want(0))
+      say("measuring open and the peers..."), figureOpen(screen, in, runs, peers, *drawn);
     if (want(1)) say("measuring preview..."), figurePreview(screen, in, runs);
     if (want(2)) say("measuring steps..."), figureSteps(screen, in, runs);
     if (want(3)) say("measuring progressive..."), figureProgressive(screen, in, runs);
     if (want(4)) say("measuring lists..."), figureLists(screen, in, runs);
     if (want(5)) say("measuring start..."), figureStart(screen, in, runs);
-    if (want(6)) say("measuring memory..."), figureMemory(screen, in, runs, peers);
+    if (want(6))
+      say("measuring memory and the peers..."), figureMemory(screen, in, memoryRuns, peers);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillora_bench: %s\n", e.what());
     return 1;

@@ -34,7 +34,7 @@ int scaleFor(int width, int height, int boxWidth, int boxHeight) {
   return 8;
 }
 
-void plainDecode(const std::string& path, int num) {
+std::vector<unsigned char> readWhole(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) throw std::runtime_error("cannot open " + path);
@@ -45,7 +45,10 @@ void plainDecode(const std::string& path, int num) {
     done += std::size_t(got);
   }
   close(fd);
+  return file;
+}
 
+void plainDecode(const std::vector<unsigned char>& file, int num) {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);  // the benchmark's own files: an error ends it
