@@ -2,6 +2,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <malloc.h>
 #include <future>
 #include <iostream>
 #include <string>
@@ -18,6 +19,10 @@
 #include "unit5.h"
 
 int main(int argc, char** argv) {
+  // A picture's buffers are mapped, and given back to the system when freed: glibc would
+  // raise its threshold past their size after the first is freed, keeping the later ones
+  // in heaps that hold on to their pages.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   if (const auto status = AnswerAtOnce({argv + 1, argv + argc}, std::cout)) return *status;
   tk::ReadFontConfigurationAhead();  // while the application object connects to the display
   tk::Application app(argc, argv);
