@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "ahead.h"
 #include "application.h"
 #include "asciicase.h"
 #include "drives.h"
@@ -84,6 +85,11 @@ std::optional<StartPath> Locate(const std::string& argument, QString& why) {
   return StartPath{drivePath->substr(0, slash + 1), drivePath->substr(slash + 1)};
 }
 
+// The file the list will hold and the viewer open: nothing for a folder.
+bool OpensInViewer(const StartPath& target) {
+  return platform::wildcardMatch("*.jpg", target.File);
+}
+
 [[noreturn]] void CannotOpen(const std::string& path, const QString& why) {
   const QString shown = QFile::decodeName(QByteArray::fromStdString(picture::isolated(path)));
   throw std::runtime_error(
@@ -96,7 +102,7 @@ std::optional<StartPath> Locate(const std::string& argument, QString& why) {
 void GoTo(const StartPath& target) {
   Form1->KeepInHistory(target.Folder);
   GoToTyped(target.Folder, target.File);
-  if (!target.File.empty() && !platform::wildcardMatch("*.jpg", target.File))
+  if (!target.File.empty() && !OpensInViewer(target))
     tk::ShowMessage(
         QStringLiteral("Файл «%1» не показан: в списке файлов только файлы *.jpg")
             .arg(QFile::decodeName(QByteArray::fromStdString(picture::isolated(target.File)))));
@@ -133,12 +139,31 @@ class AfterFirstPaint : public QObject {
 
 }  // namespace
 
-void OpenStartPath(const std::string& path) {
+std::shared_ptr<picture::DecodeAhead> DecodeStartPictureEarly(const std::string& path,
+                                                              QSize screenArea) {
+  QString why;
+  const std::optional<StartPath> target = Locate(path, why);
+  if (!target || !OpensInViewer(*target)) return nullptr;
+  const std::string displayName = target->Folder + target->File;
+  const std::optional<std::string> host = platform::ToHostPath(displayName);
+  if (!host) return nullptr;
+  // As the viewer's picture control asks for it: fitted, centred, at one device pixel a pixel.
+  picture::LoadOptions options;
+  options.fitInto = ImageSizeFor(screenArea);
+  options.drawnSize = true;
+  auto ahead = std::make_shared<picture::DecodeAhead>();
+  ahead->request(*host, displayName, options, picture::DecodeAhead::Use::Display);
+  return ahead;
+}
+
+void OpenStartPath(const std::string& path, std::shared_ptr<picture::DecodeAhead> early) {
   QString why;
   const std::optional<StartPath> target = Locate(path, why);
   // The picture decodes while the program starts, for the viewer that will show it.
-  if (target && platform::wildcardMatch("*.jpg", target->File))
-    tk::Guard([&target] { DecodeAheadMaximised(target->Folder + target->File); });
+  if (target && OpensInViewer(*target))
+    tk::Guard([&target, &early] {
+      DecodeAheadMaximised(target->Folder + target->File, std::move(early));
+    });
   const auto go = [path, target, why] {
     tk::Guard([&] {
       if (!target) CannotOpen(path, why);

@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include <string_view>
+
 #include "version.h"
 
 namespace {
@@ -19,6 +21,21 @@ constexpr const char* kUsage =
 
 bool isOption(const std::string& argument) { return argument.starts_with('-'); }
 
+// An option as Qt reads it: two dashes count as one.
+std::string_view optionName(std::string_view option) {
+  return option.substr(option.starts_with("--") ? 1 : 0);
+}
+
+// Qt's options that take the next argument as their value.
+bool takesValue(std::string_view option) {
+  for (const std::string_view own :
+       {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-display", "-style",
+        "-stylesheet", "-session", "-geometry", "-title", "-name", "-qwindowgeometry",
+        "-qwindowicon", "-qwindowtitle"})
+    if (optionName(option) == own) return true;
+  return false;
+}
+
 }  // namespace
 
 std::optional<int> AnswerAtOnce(const std::vector<std::string>& arguments, std::ostream& out) {
@@ -33,6 +50,22 @@ std::optional<int> AnswerAtOnce(const std::vector<std::string>& arguments, std::
     }
   }
   return std::nullopt;
+}
+
+EarlyArguments ReadEarlyArguments(const std::vector<std::string>& arguments) {
+  EarlyArguments early;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!isOption(argument)) {
+      if (!early.Path) early.Path = argument;
+      continue;
+    }
+    if (!takesValue(argument) || i + 1 == arguments.size()) continue;
+    const std::string& value = arguments[++i];
+    if (optionName(argument) == "-platform") early.Platform = value;
+    if (optionName(argument) == "-display") early.Display = value;
+  }
+  return early;
 }
 
 StartArguments ReadStartArguments(const std::vector<std::string>& arguments, std::ostream& err) {

@@ -13,6 +13,16 @@
 // are read before the application object connects to one.
 std::optional<int> AnswerAtOnce(const std::vector<std::string>& arguments, std::ostream& out);
 
+// The arguments as the program gets them, before Qt takes its own options out: a cheap
+// reading, for work begun before the application object exists, which a wrong reading
+// only wastes.
+struct EarlyArguments {
+  std::optional<std::string> Path;      // the first that is neither an option nor its value
+  std::optional<std::string> Platform;  // the value of Qt's -platform
+  std::optional<std::string> Display;   // the value of Qt's -display
+};
+EarlyArguments ReadEarlyArguments(const std::vector<std::string>& arguments);
+
 struct StartArguments {
   std::optional<int> Exit;          // the status to end with at once
   std::optional<std::string> Path;  // the folder or file to start on

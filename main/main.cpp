@@ -5,12 +5,15 @@
 #include <malloc.h>
 #include <future>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "application.h"
 #include "commandline.h"
 #include "fonts.h"
+#include "screenarea.h"
 #include "startpath.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -18,12 +21,27 @@
 #include "unit4.h"
 #include "unit5.h"
 
+namespace {
+
+// The picture the command line names decodes from the first moment, for the maximised
+// viewer, where the screen can be asked its size before the application object exists.
+std::shared_ptr<picture::DecodeAhead> DecodeEarly(const EarlyArguments& early) {
+  if (!early.Path) return nullptr;
+  const std::optional<QRect> area =
+      tk::AvailableAreaBeforeApplication(early.Platform, early.Display);
+  return area ? DecodeStartPictureEarly(*early.Path, area->size()) : nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // A picture's buffers are mapped, and given back to the system when freed: glibc would
   // raise its threshold past their size after the first is freed, keeping the later ones
   // in heaps that hold on to their pages.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   if (const auto status = AnswerAtOnce({argv + 1, argv + argc}, std::cout)) return *status;
+  std::shared_ptr<picture::DecodeAhead> early =
+      DecodeEarly(ReadEarlyArguments({argv + 1, argv + argc}));
   tk::ReadFontConfigurationAhead();  // while the application object connects to the display
   tk::Application app(argc, argv);
   // Qt took its own options out of argv.
@@ -38,7 +56,7 @@ int main(int argc, char** argv) {
   app.CreateForm(Form1);
   app.CreateForm(Form2);  // before Form5, whose creation reads the viewer's timer
   // As soon as the viewer exists: a picture decodes while the rest starts.
-  if (start.Path) OpenStartPath(*start.Path);
+  if (start.Path) OpenStartPath(*start.Path, std::move(early));
   app.CreateForm(Form3);
   app.CreateForm(Form4);
   app.CreateForm(Form5);

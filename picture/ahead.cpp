@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <utility>
 
 #include "detached.h"
 
@@ -29,8 +30,9 @@ bool Unchanged(const std::string& hostPath, const platform::FileStamp& stamp) {
 
 // One decode, shared by its thread and whoever asked for it or joined it.
 struct DecodeAhead::Job {
-  explicit Job(Key k) : key(std::move(k)) {}
+  Job(Key k, Use u) : key(std::move(k)), use(u) {}
   const Key key;
+  const Use use;
   std::atomic<bool> abandon = false;  // set by a later guess, a drop, or the budget
   std::mutex mutex;
   std::condition_variable ended;
@@ -39,6 +41,9 @@ struct DecodeAhead::Job {
   // The progress of a load that joined; fresh until it has been shown the whole picture.
   std::function<void(const QImage&, const QRect&)> watcher;
   bool fresh = false;
+  // For display, the last whole picture made while nobody watched (a progressive file's
+  // coarse pass), shown to a load that joins before the next one comes.
+  QImage whole;
 };
 
 DecodeAhead::~DecodeAhead() { drop(); }
@@ -49,14 +54,14 @@ DecodeAhead::Key DecodeAhead::keyOf(const std::string& hostPath, const std::stri
 }
 
 void DecodeAhead::request(const std::string& hostPath, const std::string& displayName,
-                          const LoadOptions& options) {
+                          const LoadOptions& options, Use use) {
   Key key = keyOf(hostPath, displayName, options);
   const std::lock_guard lock(mutex_);
   if (job_ && job_->key == key) return;
   if (job_) job_->abandon = true;
   job_.reset();
   if (kept_ && kept_->key == key && !*kept_->yield) return;
-  job_ = std::make_shared<Job>(std::move(key));
+  job_ = std::make_shared<Job>(std::move(key), use);
   startDetached([job = job_] { work(job); });
 }
 
@@ -94,6 +99,10 @@ std::optional<Picture> DecodeAhead::take(const std::string& hostPath,
     if (!job->done && options.progress) {
       job->watcher = options.progress;
       job->fresh = true;
+      if (!job->whole.isNull()) {
+        const QImage whole = std::exchange(job->whole, {});
+        options.progress(whole, whole.rect());
+      }
     }
     // The wait is for a thread that may be stuck in a read: the caller's abandon ends it.
     while (!job->ended.wait_for(lock, kAbandonCheck, [&] { return job->done; })) {
@@ -168,11 +177,14 @@ std::optional<DecodeAhead::Result> DecodeAhead::decode(Job& job) {
   options.fitInto = key.fitInto;
   options.drawnSize = key.drawnSize;
   options.abandon = &job.abandon;
-  options.yields = true;
+  options.yields = job.use == Use::Ahead;
   // Shown only to a load that joins: to it first the whole picture as decoded so far.
   options.progress = [&job](const QImage& partial, const QRect& changed) {
     const std::lock_guard lock(job.mutex);
-    if (!job.watcher) return;
+    if (!job.watcher) {
+      if (job.use == Use::Display && changed == partial.rect()) job.whole = partial.copy();
+      return;
+    }
     job.watcher(partial, job.fresh ? partial.rect() : changed);
     job.fresh = false;
   };
@@ -193,6 +205,7 @@ void DecodeAhead::work(const std::shared_ptr<Job>& job) {
   std::optional<Result> result = decode(*job);
   const std::lock_guard lock(job->mutex);
   if (!job->abandon) job->result = std::move(result);
+  job->whole = QImage();
   job->done = true;
   job->ended.notify_all();
 }

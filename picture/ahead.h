@@ -30,12 +30,18 @@ class DecodeAhead {
   DecodeAhead& operator=(const DecodeAhead&) = delete;
   ~DecodeAhead();  // abandons a decode under way
 
+  // What a decode is for: a load expected next, which gives way to any load for display
+  // (one core, and only the memory the budget has free); or a load for display expected
+  // at once (the picture the program starts on), which takes what such a load takes and
+  // keeps the last whole picture it made, for the load that joins it to show at once.
+  enum class Use { Ahead, Display };
+
   // Starts loadPicture(hostPath, displayName, options) in the background, without its
   // progress. What was asked or decoded before and is not this is dropped, and a decode
   // of another picture under way abandoned: one picture ahead at most. Nothing is decoded
   // when this is the picture kept.
   void request(const std::string& hostPath, const std::string& displayName,
-               const LoadOptions& options);
+               const LoadOptions& options, Use use = Use::Ahead);
 
   // The result of loadPicture(hostPath, displayName, options) when it was decoded ahead
   // for exactly these (progress and abandon aside) and the file is still the one read then

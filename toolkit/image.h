@@ -43,6 +43,9 @@ class Image : public QWidget {
   // expected next: that load takes it if the file and the control's size are unchanged.
   // From then on, the picture a load replaces is kept beside it, for a step back.
   void DecodeAhead(const std::string& path);
+  // Decodes ahead through this from now on: it may be at work already, since before the
+  // control existed, on the picture the next load asks for.
+  void UseDecodeAhead(std::shared_ptr<picture::DecodeAhead> ahead) { ahead_ = std::move(ahead); }
   // Drops what was decoded ahead and abandons a decode under way, and the picture kept,
   // each unless it is of a file in folder (drive form, with its trailing backslash): the
   // list they came from changed.

@@ -22,13 +22,13 @@ viewer::RepeatedFailure TickFailure;
 // hold a path typed but not entered.
 std::string PicturePath(int index) { return CurrentPath + Form1->ListBox2->Item(index); }
 
-// The picture area of a viewer of this outer size.
-void SizeImage(int width, int height) {
-  Form2->Image1->SetWidth(width - 8);
-  Form2->Image1->SetHeight(height - 63);
+void SizeImage(QSize outer) {
+  const QSize area = ImageSizeFor(outer);
+  Form2->Image1->SetWidth(area.width());
+  Form2->Image1->SetHeight(area.height());
 }
 
-void SizeImage() { SizeImage(Form2->Width(), Form2->Height()); }
+void SizeImage() { SizeImage({Form2->Width(), Form2->Height()}); }
 
 // A screen reader says where in the list the picture shown stands.
 void DescribePlace() {
@@ -167,9 +167,11 @@ void TForm2::Timer1Timer() {
 
 void TForm2::Image1DblClick() { Form1->Show(); }
 
-void DecodeAheadMaximised(const std::string& path) {
+QSize ImageSizeFor(QSize outer) { return {outer.width() - 8, outer.height() - 63}; }
+
+void DecodeAheadMaximised(const std::string& path, std::shared_ptr<picture::DecodeAhead> early) {
+  if (early) Form2->Image1->UseDecodeAhead(std::move(early));
   // A maximised window's frame fills the screen's available area.
-  const QRect area = Form2->screen()->availableGeometry();
-  SizeImage(area.width(), area.height());
+  SizeImage(Form2->screen()->availableGeometry().size());
   Form2->Image1->DecodeAhead(path);
 }

@@ -2,6 +2,8 @@
 // with wrap-around, and the slide show.
 #pragma once
 
+#include <QSize>
+#include <memory>
 #include <string>
 
 #include "form.h"
@@ -37,6 +39,12 @@ extern bool SlideShowOn;
 // Shows entry ViewerIndex of the main window's file list.
 void LoadViewerPicture();
 
+// The picture area of a viewer of this outer size.
+QSize ImageSizeFor(QSize outer);
+
 // Decodes a picture ahead for the viewer that is about to open maximised, at the size
-// it will be drawn at then, so that the load of its activation finds it ready.
-void DecodeAheadMaximised(const std::string& path);
+// it will be drawn at then, so that the load of its activation finds it ready. With
+// early, the decode goes through it: one of this picture for this size begun there is
+// the one the activation's load takes.
+void DecodeAheadMaximised(const std::string& path,
+                          std::shared_ptr<picture::DecodeAhead> early = nullptr);

@@ -19,11 +19,14 @@
 #include "ahead.h"
 #include "budget.h"
 #include "cost.h"
+#include "fileevents.h"
 #include "fixtures.h"
 #include "guarded.h"
 #include "picture.h"
+#include "slowreads.h"
 
 using picture::DecodeAhead;
+using fixtures::FileEvents;
 using picture::LoadOptions;
 
 namespace {
@@ -37,58 +40,6 @@ LoadOptions viewer() {
 
 // Full size: these decodes take a while, so they can be caught under way.
 LoadOptions fullSize() { return {}; }
-
-// What happens to one file: each open and each close after reading, as the kernel reports it.
-class FileEvents {
- public:
-  explicit FileEvents(const std::string& path) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
-  }
-  ~FileEvents() { ::close(fd_); }
-  FileEvents(const FileEvents&) = delete;
-  FileEvents& operator=(const FileEvents&) = delete;
-
-  // Waits up to timeoutMs for the next event of this kind; false when none came.
-  bool waitFor(std::uint32_t mask, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      read();
-      if (seen(mask)) return true;
-      const int left = timeoutMs - int(timer.elapsed());
-      if (left <= 0) return false;
-      pollfd p{fd_, POLLIN, 0};
-      ::poll(&p, 1, left);
-    }
-  }
-  // The events of this kind that came so far and were not waited for.
-  int count(std::uint32_t mask) {
-    read();
-    int n = 0;
-    for (const std::uint32_t e : pending_) n += (e & mask) != 0;
-    return n;
-  }
-
- private:
-  void read() {
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
-      for (char* p = buffer; p < buffer + got;
-           p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-        pending_.push_back(reinterpret_cast<inotify_event*>(p)->mask);
-  }
-  bool seen(std::uint32_t mask) {
-    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-      if (*it & mask) {
-        pending_.erase(it);
-        return true;
-      }
-    }
-    return false;
-  }
-  int fd_;
-  std::vector<std::uint32_t> pending_;
-};
 
 QString errorOf(const std::function<void()>& load) {
   try {
@@ -305,6 +256,48 @@ class TestAhead : public QObject {
     ahead.wait();
     QVERIFY(!ahead.take(host("big.jpg"), shown("big.jpg"), fullSize()));
     if (how == "request") QVERIFY(ahead.take(host("other.jpg"), shown("other.jpg"), viewer()));
+  }
+
+  // The picture the program starts on, decoded for display before its load comes: a load
+  // that joins once a coarse pass of the progressive file was made shows that pass at once,
+  // not only when the next one comes (here, never while the read is held).
+  void aLoadJoiningADecodeForDisplayShowsItsLastPassAtOnce() {
+    fixtures::writeFile(pathOf("prog.jpg"), bigPicture());
+    fixtures::waitForTheClockToPass(pathOf("prog.jpg"));
+    fixtures::SlowReads held(fixtures::SlowReads::Kind::Stall, "/prog.jpg", bigPicture().size() / 2);
+    DecodeAhead ahead;
+    ahead.request(host("prog.jpg"), shown("prog.jpg"), viewer(), DecodeAhead::Use::Display);
+    QVERIFY(fixtures::SlowReads::waitForStall());
+    std::mutex mutex;
+    QImage first;
+    QRect firstPart;
+    bool heldThen = false;
+    LoadOptions join = viewer();
+    join.progress = [&](const QImage& partial, const QRect& changed) {
+      const std::lock_guard lock(mutex);
+      if (!first.isNull()) return;
+      first = partial.copy();
+      firstPart = changed;
+      heldThen = fixtures::SlowReads::stalled() > 0;
+    };
+    std::optional<picture::Picture> taken;
+    std::thread load([&] { taken = ahead.take(host("prog.jpg"), shown("prog.jpg"), join); });
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+      const std::lock_guard lock(mutex);
+      return !first.isNull();
+    }(), 30000);
+    held.release();
+    load.join();
+    QVERIFY(taken);
+    QVERIFY(heldThen);
+    QCOMPARE(firstPart, first.rect());
+    QCOMPARE(first.size(), taken->image.size());
+    // A coarse picture of the photo, not the grey of rows not yet decoded.
+    int grey = 0;
+    for (int y = 0; y < first.height(); ++y)
+      for (int x = 0; x < first.width(); ++x) grey += first.pixel(x, y) == 0xff808080u;
+    QVERIFY2(grey < first.width() * first.height() / 10, qPrintable(QString::number(grey)));
+    QCOMPARE(taken->image, loaded("prog.jpg"));
   }
 
   // A picture loaded for display while one is decoded ahead: the two share one memory

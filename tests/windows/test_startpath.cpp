@@ -2,11 +2,13 @@
 // starts on (quillora PATH): the windows start at drive D: as always, then go to PATH as
 // the path box would, with the open of a file served.
 #include "commandline.h"
+#include "fileevents.h"
 #include "fixtures.h"
 #include "program.h"
 #include "startpath.h"
 
 #include <QDir>
+#include <QScreen>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,6 +18,9 @@
 #include <unistd.h>
 
 #include <sstream>
+
+#include "ahead.h"
+#include "picture.h"
 
 using fixtures::items;
 
@@ -238,6 +243,89 @@ class TestStartPath : public QObject {
     QCOMPARE(ViewerIndex, Form1->ListBox2->ItemIndex());
     QCOMPARE(Form2->Image1->PictureSize(), picture);
     QCOMPARE(Form2->windowTitle(), QString::fromStdString((current + opened).toStdString()));
+  }
+
+  // Before Qt takes its options out: the path is guessed, Qt's -platform and -display read.
+  void earlyArguments_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("path");  // empty: none
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("a path") << QStringList{"a.jpg"} << "a.jpg" << "" << "";
+    QTest::newRow("none") << QStringList{} << "" << "" << "";
+    QTest::newRow("the first of two") << QStringList{"a.jpg", "b.jpg"} << "a.jpg" << "" << "";
+    QTest::newRow("Qt's option and its value before it")
+        << QStringList{"-style", "fusion", "a.jpg"} << "a.jpg" << "" << "";
+    QTest::newRow("the platform, two dashes")
+        << QStringList{"a.jpg", "--platform", "offscreen"} << "a.jpg" << "offscreen" << "";
+    QTest::newRow("the display")
+        << QStringList{"-display", ":7", "-reverse", "a.jpg"} << "a.jpg" << "" << ":7";
+    QTest::newRow("an option missing its value")
+        << QStringList{"a.jpg", "-platform"} << "a.jpg" << "" << "";
+    QTest::newRow("an unknown option") << QStringList{"-x", "a.jpg"} << "a.jpg" << "" << "";
+  }
+  void earlyArguments() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, path);
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    std::vector<std::string> args;
+    for (const QString& argument : arguments) args.push_back(argument.toStdString());
+    const EarlyArguments early = ReadEarlyArguments(args);
+    const auto text = [](const std::optional<std::string>& value) {
+      return value ? QString::fromStdString(*value) : QString();
+    };
+    QCOMPARE(text(early.Path), path);
+    QVERIFY(!early.Path || !early.Path->empty());
+    QCOMPARE(text(early.Platform), platform);
+    QCOMPARE(text(early.Display), display);
+  }
+
+  // The picture decoded before the windows exist: when it was guessed right (the file, and
+  // the size the maximised viewer draws it at), the viewer's load takes it and no other
+  // decode of the file begins; a wrong guess is dropped and the viewer shows the picture
+  // at its own size. The load is the one the viewer's activation makes once the window
+  // has its maximised size.
+  void theEarlyDecodeIsTheOneShown_data() {
+    QTest::addColumn<QByteArray>("guess");
+    QTest::addColumn<QSize>("larger");  // the screen's area guessed, larger than it is by
+    QTest::addColumn<int>("decodes");   // of the picture besides the early one
+    QTest::newRow("right") << QByteArray("%D/wide/photo.jpg") << QSize(0, 0) << 0;
+    QTest::newRow("right, as a relative path") << QByteArray("../wide/photo.jpg") << QSize(0, 0) << 0;
+    QTest::newRow("right, as a file URI")
+        << QByteArray("file://%D/wide/photo.jpg") << QSize(0, 0) << 0;
+    QTest::newRow("the picture at another width")
+        << QByteArray("%D/wide/photo.jpg") << QSize(40, 0) << 1;
+    QTest::newRow("the picture at another height")
+        << QByteArray("%D/wide/photo.jpg") << QSize(0, -1) << 1;
+    QTest::newRow("another picture") << QByteArray("%D/Photos/Cat.jpg") << QSize(0, 0) << 1;
+    QTest::newRow("a folder") << QByteArray("%D/wide") << QSize(0, 0) << 1;
+  }
+  void theEarlyDecodeIsTheOneShown() {
+    QFETCH(QByteArray, guess);
+    QFETCH(QSize, larger);
+    QFETCH(int, decodes);
+    QVERIFY(::mkdir(host("%D/wide").c_str(), 0755) == 0);
+    const std::string photo = host("%D/wide/photo.jpg");
+    jpeg(photo, {1600, 1200});
+    fixtures::waitForTheClockToPass(QFile::decodeName(photo.c_str()));
+    fixtures::FileEvents file(photo);
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size() + larger;
+    std::shared_ptr<picture::DecodeAhead> early = DecodeStartPictureEarly(host(guess), area);
+    QCOMPARE(bool(early), guess != "%D/wide");
+    if (guess.contains("photo")) QVERIFY(file.waitFor(IN_OPEN));
+
+    fixtures::createForms();
+    OpenStartPath(photo, std::move(early));
+    Form2->Image1->LoadFromFile("D:\\wide\\photo.jpg");
+    QCOMPARE(Form2->Image1->PictureSize(), QSize(1600, 1200));
+    const QSize drawn = picture::fitRect({1600, 1200}, Form2->Image1->size()).size();
+    QCOMPARE(Form2->Image1->Decoded().size(), drawn);
+    picture::LoadOptions viewer;
+    viewer.fitInto = Form2->Image1->size();
+    viewer.drawnSize = true;
+    QCOMPARE(Form2->Image1->Decoded(), picture::loadPicture(photo, "photo.jpg", viewer).image);
+    QCOMPARE(file.count(IN_OPEN), decodes + 1);  // the last one just now, to compare
   }
 
   // What only the built program shows: the answers need no display (they come before the
