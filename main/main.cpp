@@ -1,8 +1,9 @@
 // The program entry: the five windows in their order, then the message loop.
+#include <malloc.h>
+
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <malloc.h>
 #include <future>
 #include <iostream>
 #include <memory>

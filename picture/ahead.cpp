@@ -66,8 +66,8 @@ void DecodeAhead::request(const std::string& hostPath, const std::string& displa
 }
 
 std::optional<Picture> DecodeAhead::take(const std::string& hostPath,
-                                         const std::string& displayName,
-                                         const LoadOptions& options, platform::FileStamp* file) {
+                                         const std::string& displayName, const LoadOptions& options,
+                                         platform::FileStamp* file) {
   const Key key = keyOf(hostPath, displayName, options);
   std::unique_ptr<Kept> kept;
   std::shared_ptr<Job> job;
@@ -127,8 +127,8 @@ void DecodeAhead::keep(const std::string& hostPath, const std::string& displayNa
   Key key = keyOf(hostPath, displayName, options);
   dropKept();  // its room is free for this one
   auto yield = std::make_unique<std::atomic<bool>>(false);
-  std::optional<MemoryBudget::Claim> claim = MemoryBudget::decodes().claimYielding(
-      std::size_t(picture.image.sizeInBytes()), *yield);
+  std::optional<MemoryBudget::Claim> claim =
+      MemoryBudget::decodes().claimYielding(std::size_t(picture.image.sizeInBytes()), *yield);
   if (!claim) return;
   const std::lock_guard lock(mutex_);
   if (job_ && job_->key == key) {

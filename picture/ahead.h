@@ -59,8 +59,8 @@ class DecodeAhead {
   // just left, for a step back), in place of the one kept before. It holds its bytes in the
   // budget of decodes as work that yields: not kept without room, dropped when a load for
   // display needs it.
-  void keep(const std::string& hostPath, const std::string& displayName,
-            const LoadOptions& options, const platform::FileStamp& file, Picture picture);
+  void keep(const std::string& hostPath, const std::string& displayName, const LoadOptions& options,
+            const platform::FileStamp& file, Picture picture);
 
   // Drops what was asked or decoded, and abandons a decode under way; and the picture kept.
   void drop();
