@@ -38,8 +38,9 @@ std::shared_ptr<picture::DecodeAhead> DecodeEarly(const EarlyArguments& early) {
 int main(int argc, char** argv) {
   // A picture's buffers are mapped, and given back to the system when freed: glibc would
   // raise its threshold past their size after the first is freed, keeping the later ones
-  // in heaps that hold on to their pages.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // in heaps that hold on to their pages. Smaller buffers, made and freed at every step,
+  // stay in the heaps: mapping each anew costs the step its page faults.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
   if (const auto status = AnswerAtOnce({argv + 1, argv + argc}, std::cout)) return *status;
   std::shared_ptr<picture::DecodeAhead> early =
       DecodeEarly(ReadEarlyArguments({argv + 1, argv + argc}));
